@@ -1,0 +1,50 @@
+#include "Application.h"
+#include "Errors.h"
+#include "Memory.h"
+#include "Text.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <memory>
+
+using namespace pellarino;
+
+namespace {
+
+// The last-resort report for a failure before the event loop runs.
+void ShowStartFailure(const std::exception& error, const void* address)
+{
+    const auto* known = dynamic_cast<const EError*>(&error);
+    const QString kind = known ? QString::fromStdString(known->Kind()) : QStringLiteral("Exception");
+    const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    std::string message = error.what();
+    if (message.empty() || message.back() != '.')
+        message += '.';
+    const QString text = QStringLiteral("Exception %1 in Modul %2 bei %3.\n%4")
+                             .arg(kind, module, QStringLiteral("%1").arg(reinterpret_cast<quintptr>(address), 8, 16, QLatin1Char('0')).toUpper(),
+                                  QString::fromStdString(message));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Anwendungsfehler"), text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    std::unique_ptr<TfrmZoravel> window;
+    try {
+        window = std::make_unique<TfrmZoravel>();
+    } catch (const std::exception& error) {
+        ShowStartFailure(error, reinterpret_cast<const void*>(&main));
+        return 1;
+    }
+    window->show();
+    const int result = app.exec();
+    // The window is hidden by now; destroying it stores the settings, then closes the music.
+    window.reset();
+    return result;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pellarino {
+
+// One card of the board. The picture control that shows it is the view's business: the view
+// finds it by the card's number.
+struct TCard {
+    bool FaceUp = false;
+    std::int32_t PicIndex = 0; // position in the play list, -1 = out of play
+};
+
+// The largest board the size dialog offers; anything beyond is refused before it is built.
+inline constexpr int kMaxCols = 50;
+inline constexpr int kMaxRows = 45;
+
+// Cards are numbered column by column from 1; the frame grid runs row by row from 0.
+constexpr int CardNumber(int col, int row, int rows) { return (col - 1) * rows + row; }
+constexpr int CardColumn(int card, int rows) { return (card - 1) / rows + 1; }
+constexpr int CardRow(int card, int rows) { return (card - 1) % rows + 1; }
+constexpr int PanelIndex(int col, int row, int cols) { return (col - 1) + (row - 1) * cols; }
+
+} // namespace pellarino

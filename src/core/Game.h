@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Board.h"
+#include "ListFile.h"
+#include "Random.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pellarino {
+
+// What the rules need from the window that shows the board. Card numbers run from 1.
+class IBoardView {
+public:
+    virtual ~IBoardView() = default;
+    virtual void ShowBack(int card) = 0;                            // may throw
+    virtual void ShowPicture(int card, const std::string& path) = 0; // may throw
+    virtual void ClearPicture(int card) = 0;
+    virtual void Beep() = 0;
+    // One step of a pause: handle pending events, then sleep 500 ms. Commands may run nested.
+    virtual void PauseStep() = 0;
+};
+
+// The card back, a path relative to the current directory, loaded anew each time.
+inline constexpr const char* kCardBack = "Bilder\\Blattteil.jpg";
+
+// The game state of the main window and the rules of dealing and play.
+class TGame {
+public:
+    TGame(IBoardView& view, IRandom& random) : FView(view), FRandom(random) {}
+
+    int Cols() const { return FCols; }
+    int Rows() const { return FRows; }
+    void SetSize(int cols, int rows);
+    // A plain product: it does not look at the card table, which is empty before the first build.
+    int CardCount() const { return FCols * FRows; }
+    // Cards actually in the table (0 before the first build).
+    int CardsBuilt() const { return FCards.empty() ? 0 : static_cast<int>(FCards.size()) - 1; }
+    const TCard& Card(int n) const { return FCards.at(static_cast<std::size_t>(n)); }
+    bool GameOn() const { return FGameOn; }
+    int Turned() const { return FTurned; }
+    const TLines& PlayList() const { return FPlayList; }
+    void SetPlayList(TLines playList) { FPlayList = std::move(playList); }
+    std::uint64_t Generation() const { return FGeneration; }
+
+    // Replaces the card table by one of cols x rows cards, all out of play. Refuses sizes that
+    // are negative or beyond the largest board before anything changes.
+    void BuildBoard(int cols, int rows);
+    void Clear();
+
+    void Deal(bool noDoubles);   // btnNeuClick
+    void CardClick(int card);    // Image1Click
+    void TurnAll();              // btnAllClick
+    void Judge();                // Bewerten
+
+    // The number of draws compared against the board for one pair before one is taken unchecked.
+    static constexpr int kDrawBudget = 10000;
+
+private:
+    const std::string& PictureAt(std::int32_t index) const;
+    bool OnBoard(std::int32_t picIndex) const;
+
+    IBoardView& FView;
+    IRandom& FRandom;
+    int FCols = 0;
+    int FRows = 0;
+    std::vector<TCard> FCards;
+    TLines FPlayList;
+    bool FGameOn = false;
+    int FTurned = 0;
+    // Advanced by every deal and every rebuild, so a paused operation can tell that a nested
+    // command replaced the game or the board under it.
+    std::uint64_t FGeneration = 0;
+};
+
+} // namespace pellarino

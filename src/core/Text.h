@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pellarino {
+
+// Removes leading and trailing characters with codes 0 to 32.
+std::string Trim(std::string_view s);
+
+// What follows the last '\', '/' or ':' of a path; the whole text when it holds none.
+std::string FileNamePart(std::string_view path);
+
+bool IsValidUtf8(std::string_view bytes);
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// Bytes from the list file as text to show or open: UTF-8 when they are valid UTF-8,
+// Windows-1252 otherwise.
+std::string BytesToUtf8(std::string_view bytes);
+
+// A new line for the list file: Windows-1252 when every character fits, else the UTF-8 as is.
+std::string Utf8ToStoredBytes(std::string_view utf8);
+
+// The error box appends a full stop when the message's last character sorts after '.'.
+std::string WithFullStop(std::string_view message);
+
+// Replaces the first "%s" or "%d" in a message pattern.
+std::string FormatMessage(std::string_view pattern, std::string_view arg);
+std::string FormatMessage(std::string_view pattern, long long arg);
+
+// The platform's integer conversion: leading blanks, an optional sign, decimal digits, or
+// hexadecimal digits after "$", "x", "X" or "0x". Anything else fails, trailing blanks too.
+std::optional<std::int32_t> StrToInt(std::string_view text);
+
+} // namespace pellarino
+
+namespace pellarino {
+
+// A path from the list file as this host opens it: decoded to UTF-8, '\' taken as '/', and a
+// leading drive letter dropped, so "Bilder\Blattteil.jpg" is Bilder/Blattteil.jpg below the
+// current directory.
+std::string ToLocalPath(std::string_view storedPath);
+
+} // namespace pellarino

@@ -1,0 +1,112 @@
+#include "JpegDecoder.h"
+
+#include <csetjmp>
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace pellarino {
+
+namespace {
+
+struct TErrorManager {
+    jpeg_error_mgr Base;
+    std::jmp_buf Jump;
+};
+
+void ErrorExit(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<TErrorManager*>(info->err);
+    std::longjmp(manager->Jump, 1);
+}
+
+void SilentMessage(j_common_ptr) {}
+
+void SetUpErrors(jpeg_decompress_struct& info, TErrorManager& errors)
+{
+    info.err = jpeg_std_error(&errors.Base);
+    errors.Base.error_exit = ErrorExit;
+    errors.Base.output_message = SilentMessage;
+}
+
+} // namespace
+
+int JpegScaleNumerator(int width, int height, QSize target)
+{
+    for (int m = 1; m < 8; ++m) {
+        const long long w = (static_cast<long long>(width) * m + 7) / 8;
+        const long long h = (static_cast<long long>(height) * m + 7) / 8;
+        if (w >= target.width() && h >= target.height())
+            return m;
+    }
+    return 8;
+}
+
+// No C++ object with a destructor may live in these frames: libjpeg leaves them by longjmp.
+bool ReadJpegHeader(std::FILE* file, TJpegHeader& header, int& errorCode)
+{
+    jpeg_decompress_struct info;
+    TErrorManager errors;
+    SetUpErrors(info, errors);
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.Jump)) {
+        errorCode = errors.Base.msg_code;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    header.Width = static_cast<int>(info.image_width);
+    header.Height = static_cast<int>(info.image_height);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode)
+{
+    jpeg_decompress_struct info;
+    TErrorManager errors;
+    SetUpErrors(info, errors);
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.Jump)) {
+        errorCode = errors.Base.msg_code;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    info.scale_num = static_cast<unsigned>(JpegScaleNumerator(static_cast<int>(info.image_width),
+                                                              static_cast<int>(info.image_height), target));
+    info.scale_denom = 8;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+
+    // The image is made before any further longjmp can happen and filled row by row.
+    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        errorCode = JERR_OUT_OF_MEMORY;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk) {
+            // Adobe writes CMYK inverted; each pixel's four bytes become B, G, R, X in place.
+            auto* p = row;
+            for (unsigned x = 0; x < info.output_width; ++x, p += 4) {
+                const int c = p[0], m = p[1], y = p[2], k = p[3];
+                p[0] = static_cast<JSAMPLE>(y * k / 255);
+                p[1] = static_cast<JSAMPLE>(m * k / 255);
+                p[2] = static_cast<JSAMPLE>(c * k / 255);
+                p[3] = 255;
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+} // namespace pellarino

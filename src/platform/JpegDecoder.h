@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdio>
+
+namespace pellarino {
+
+struct TJpegHeader {
+    int Width = 0;
+    int Height = 0;
+};
+
+// Both report libjpeg's message code in errorCode and return false on a failure.
+bool ReadJpegHeader(std::FILE* file, TJpegHeader& header, int& errorCode);
+
+// Decodes with the smallest DCT scale that still covers target, so a photo shown on a small
+// card costs little more than its entropy decoding.
+bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode);
+
+// The numerator (over 8) of the smallest DCT scale whose output covers target.
+int JpegScaleNumerator(int width, int height, QSize target);
+
+} // namespace pellarino

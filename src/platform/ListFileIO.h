@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ListFile.h"
+
+namespace pellarino {
+
+// Reads "Bilderliste.TXT" in the current directory into its lines.
+TLines ReadListFile();
+
+// Replaces "Bilderliste.TXT" in the current directory by these lines, safely.
+void WriteListFile(const TLines& lines);
+
+} // namespace pellarino

@@ -1,0 +1,200 @@
+#include "MetafileConverter.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <emf2svg.h>
+extern "C" {
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+}
+
+namespace pellarino {
+
+namespace {
+
+void WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const auto n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+TConvertResult RunIsolated(const std::function<bool(std::string&)>& work, int timeoutMs, std::string& out)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return TConvertResult::Failed;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return TConvertResult::Failed;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string result;
+        const bool ok = work(result);
+        if (ok)
+            WriteAll(fds[1], result.data(), result.size());
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+
+    out.clear();
+    bool timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = ready == 0;
+            break;
+        }
+        const auto n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut)
+        return TConvertResult::TimedOut;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty() ? TConvertResult::Ok : TConvertResult::Failed;
+}
+
+} // namespace
+
+TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg)
+{
+    return RunIsolated(
+        [&](std::string& result) {
+            // libemf2svg reads record headers past the end of its input; give it zeroed slack.
+            std::string padded = emf;
+            padded.append(4096, '\0');
+            generatorOptions options{};
+            options.nameSpace = const_cast<char*>("");
+            options.svgDelimiter = true;
+            char* out = nullptr;
+            size_t outLength = 0;
+            const int ok = emf2svg(padded.data(), emf.size(), &out, &outLength, &options);
+            if (ok && out)
+                result.assign(out, outLength);
+            std::free(out);
+            return ok != 0 && !result.empty();
+        },
+        timeoutMs, svg);
+}
+
+TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg)
+{
+    const auto result = RunIsolated(
+        [&](std::string& out) {
+            wmfAPI* api = nullptr;
+            wmfAPI_Options options{};
+            options.function = wmf_svg_function;
+            if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL, &options) != wmf_E_None)
+                return false;
+            std::string bytes = wmf;
+            bool ok = false;
+            if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) == wmf_E_None) {
+                wmfD_Rect bbox{};
+                if (wmf_scan(api, 0, &bbox) == wmf_E_None) {
+                    auto* data = WMF_SVG_GetData(api);
+                    data->out = wmf_stream_create(api, nullptr);
+                    data->Description = const_cast<char*>("Pellarino");
+                    data->bbox = bbox;
+                    unsigned int width = 0;
+                    unsigned int height = 0;
+                    wmf_display_size(api, &width, &height, 72, 72);
+                    data->width = width ? width : 100;
+                    data->height = height ? height : 100;
+                    const bool played = wmf_play(api, 0, &bbox) == wmf_E_None;
+                    char* text = nullptr;
+                    unsigned long length = 0;
+                    wmf_stream_destroy(api, data->out, &text, &length);
+                    if (played && text) {
+                        out.assign(text, length);
+                        ok = !out.empty();
+                    }
+                }
+            }
+            wmf_api_destroy(api);
+            return ok;
+        },
+        timeoutMs, svg);
+    if (result == TConvertResult::Ok)
+        svg = RepairWmfSvg(svg);
+    return result;
+}
+
+std::string RepairWmfSvg(const std::string& svg)
+{
+    // libwmf copies text bytes of the metafile verbatim (Windows code page) and leaves '&' and
+    // '<' unescaped in text; declare the encoding and escape them between tags.
+    std::string body = svg;
+    const auto declEnd = body.find("?>");
+    if (body.rfind("<?xml", 0) == 0 && declEnd != std::string::npos)
+        body.erase(0, declEnd + 2);
+    std::string out = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"?>";
+    out.reserve(body.size() + 64);
+    bool inTag = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inTag) {
+            out += c;
+            if (c == '>')
+                inTag = false;
+            continue;
+        }
+        if (c == '<') {
+            // A real tag starts with a name, '/', '!' or '?'; anything else is text.
+            const char next = i + 1 < body.size() ? body[i + 1] : ' ';
+            if (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?') {
+                inTag = true;
+                out += c;
+            } else {
+                out += "&lt;";
+            }
+            continue;
+        }
+        if (c == '&') {
+            const auto semi = body.find(';', i);
+            const bool entity = semi != std::string::npos && semi - i <= 8 && semi > i + 1;
+            out += entity ? "&" : "&amp;";
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace pellarino

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pellarino {
+
+enum class TConvertResult { Ok, Failed, TimedOut };
+
+// Converts metafile bytes to SVG. The converters are C libraries that trust their input, so
+// the conversion runs in a child process: a damaged file that crashes or loops in them costs
+// the child, never the game.
+TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg);
+TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg);
+
+// libwmf writes SVG that is not always well-formed XML; this makes it acceptable to Qt Svg.
+std::string RepairWmfSvg(const std::string& svg);
+
+} // namespace pellarino

@@ -1,0 +1,106 @@
+#include "RegFileStore.h"
+
+#include "SafeFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellarino {
+
+namespace {
+
+bool MakeFolders(const std::string& path)
+{
+    for (std::size_t pos = 1; pos != std::string::npos && pos < path.size();) {
+        pos = path.find('/', pos);
+        const std::string part = pos == std::string::npos ? path : path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (pos != std::string::npos)
+            ++pos;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+TRegFileStore::TRegFileStore(std::string path) : FPath(std::move(path)) {}
+
+std::string TRegFileStore::DefaultPath()
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else
+        base = ".config";
+    return base + "/Arvelstad/Pellarino.reg";
+}
+
+bool TRegFileStore::OpenKey()
+{
+    FOpen = false;
+    FDirty = false;
+    const auto slash = FPath.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(FPath.substr(0, slash)))
+        return false;
+
+    struct stat st {};
+    if (::stat(FPath.c_str(), &st) == 0) {
+        // A file that exists but cannot be read is left alone rather than overwritten.
+        try {
+            FFile = TRegFile::Parse(ReadFileBytes(FPath, FPath));
+        } catch (const std::exception&) {
+            return false;
+        }
+    } else {
+        FFile = TRegFile();
+    }
+    if (!FFile.FindKey(kSettingsKeyPath)) {
+        FFile.AddKey(kSettingsKeyPath);
+        if (!Flush())
+            return false;
+    }
+    FOpen = true;
+    return true;
+}
+
+TReadResult TRegFileStore::ReadDword(const std::string& name, std::int32_t& value)
+{
+    const auto* key = FOpen ? FFile.FindKey(kSettingsKeyPath) : nullptr;
+    return key ? TRegFile::ReadDword(*key, name, value) : TReadResult::Missing;
+}
+
+bool TRegFileStore::WriteDword(const std::string& name, std::int32_t value)
+{
+    auto* key = FOpen ? FFile.FindKey(kSettingsKeyPath) : nullptr;
+    if (!key)
+        return false;
+    TRegFile::WriteDword(*key, name, value);
+    FDirty = true;
+    return true;
+}
+
+void TRegFileStore::CloseKey()
+{
+    if (FOpen && FDirty)
+        Flush();
+    FOpen = false;
+    FDirty = false;
+}
+
+bool TRegFileStore::Flush()
+{
+    try {
+        ReplaceFileSafely(FPath, FFile.Serialize(), FPath);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace pellarino

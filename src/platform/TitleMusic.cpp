@@ -1,0 +1,194 @@
+#include "TitleMusic.h"
+
+#include "Errors.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace pellarino {
+
+namespace {
+
+class TSdlTitleMusic;
+std::atomic<TSdlTitleMusic*> gPlaying{nullptr};
+
+std::string MixerError()
+{
+    const char* text = Mix_GetError();
+    return text && *text ? std::string(text) : std::string("Unbekannter Fehlercode");
+}
+
+bool OpenDevice()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0)
+            return true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    // No sound device: the piece still opens and runs its course, silently.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0)
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
+class TSdlTitleMusic final : public ITitleMusic {
+public:
+    explicit TSdlTitleMusic(Mix_Music* music) : FMusic(music), FLength(Mix_MusicDuration(music))
+    {
+        FReceiver = new QObject();
+        if (QCoreApplication::instance())
+            FReceiver->moveToThread(QCoreApplication::instance()->thread());
+    }
+
+    ~TSdlTitleMusic() override
+    {
+        Close();
+        delete FReceiver;
+    }
+
+    void Start() override
+    {
+        if (!FMusic || State() == TMusicState::Playing)
+            return;
+        if (FAtEnd || !FStarted) {
+            FAtEnd = false;
+            gPlaying = this;
+            if (Mix_PlayMusic(FMusic, 0) != 0)
+                return;
+            FStarted = true;
+            if (FStartAt > 0)
+                Mix_SetMusicPosition(FStartAt);
+            FStartAt = 0;
+            return;
+        }
+        Mix_ResumeMusic();
+    }
+
+    void Stop() override
+    {
+        if (State() == TMusicState::Playing)
+            Mix_PauseMusic();
+    }
+
+    void Close() override
+    {
+        if (!FMusic)
+            return;
+        gPlaying = nullptr;
+        Mix_HookMusicFinished(nullptr);
+        Mix_HaltMusic();
+        Mix_FreeMusic(FMusic);
+        FMusic = nullptr;
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void Seek(double seconds) override
+    {
+        if (!FMusic)
+            return;
+        seconds = std::clamp(seconds, 0.0, Length());
+        if (Length() > 0 && seconds >= Length()) {
+            // Moving to the end is the end of the piece.
+            Mix_HaltMusic();
+            FAtEnd = true;
+            Notify();
+            return;
+        }
+        if (!FStarted || FAtEnd) {
+            FStartAt = seconds;
+            FAtEnd = false;
+            FStarted = false;
+            return;
+        }
+        Mix_SetMusicPosition(seconds);
+    }
+
+    double Position() const override
+    {
+        if (!FMusic)
+            return 0;
+        if (FAtEnd)
+            return FLength;
+        if (!FStarted)
+            return FStartAt;
+        const double pos = Mix_GetMusicPosition(FMusic);
+        return pos < 0 ? 0 : pos;
+    }
+
+    double Length() const override { return FLength < 0 ? 0 : FLength; }
+
+    TMusicState State() const override
+    {
+        if (!FMusic)
+            return TMusicState::NotOpen;
+        if (FStarted && !FAtEnd && Mix_PlayingMusic() && !Mix_PausedMusic())
+            return TMusicState::Playing;
+        return TMusicState::Stopped;
+    }
+
+    void SetFinishedHandler(std::function<void()> handler) override { FFinished = std::move(handler); }
+
+    // On SDL's audio thread: only flags and a queued call reach the UI thread.
+    static void OnFinished()
+    {
+        if (TSdlTitleMusic* self = gPlaying.load()) {
+            self->FAtEnd = true;
+            QMetaObject::invokeMethod(self->FReceiver, [self] { self->Notify(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void Notify()
+    {
+        if (FFinished)
+            FFinished();
+    }
+
+    void HookUp() { Mix_HookMusicFinished(&TSdlTitleMusic::OnFinished); }
+
+private:
+    Mix_Music* FMusic;
+    double FLength;
+    QObject* FReceiver = nullptr;
+    std::atomic<bool> FAtEnd{false};
+    bool FStarted = false;
+    double FStartAt = 0;
+    std::function<void()> FFinished;
+};
+
+} // namespace
+
+std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& path)
+{
+    if (!OpenDevice())
+        throw EError("EMCIDeviceError", MixerError());
+    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    if (!music) {
+        const std::string error = MixerError();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw EError("EMCIDeviceError", error);
+    }
+    if (Mix_MusicDuration(music) <= 0) {
+        Mix_FreeMusic(music);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw EError("EMCIDeviceError", "Das Musikstück " + path + " enthält keine abspielbare Musik");
+    }
+    auto element = std::make_unique<TSdlTitleMusic>(music);
+    element->HookUp();
+    return element;
+}
+
+} // namespace pellarino

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pellarino {
+
+enum class TMusicState { NotOpen, Stopped, Playing };
+
+// The title music element: one piece, opened once, started and stopped by the main window and
+// by the media player control's buttons. Positions and lengths are in seconds.
+class ITitleMusic {
+public:
+    virtual ~ITitleMusic() = default;
+    // Starts from the current position; rewinds first when the piece stands at its end. A
+    // piece that is already playing plays on. Refusals are not reported.
+    virtual void Start() = 0;
+    // Stops and keeps the position. Refusals are not reported.
+    virtual void Stop() = 0;
+    virtual void Close() = 0;
+    virtual void Seek(double seconds) = 0;
+    virtual double Position() const = 0;
+    virtual double Length() const = 0;
+    virtual TMusicState State() const = 0;
+    // Called on the UI thread when the piece has played to its end.
+    virtual void SetFinishedHandler(std::function<void()> handler) = 0;
+};
+
+// Opens a piece through SDL2_mixer, falling back to SDL's silent "dummy" driver where no sound
+// device exists. Fails with the decoder's own text when the piece cannot be opened.
+std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& path);
+
+} // namespace pellarino

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+namespace pellarino {
+
+// The application object: its default error handler catches every exception that leaves an
+// event handler, shows it in the error box and returns to the event loop.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The default error handler's box for a failure: the message with the full-stop rule.
+void ShowException(const std::exception& error);
+
+// Runs code the way the toolkit runs a handler: a failure is shown and the caller goes on.
+// Used where the program itself sets a control's state and so runs its change handler.
+void RunHandler(const std::function<void()>& handler);
+
+} // namespace pellarino

@@ -1,0 +1,403 @@
+#include "Memory.h"
+
+#include "Application.h"
+#include "CardFrame.h"
+#include "CardImage.h"
+#include "ListFileIO.h"
+#include "MediaPlayer.h"
+#include "Pause.h"
+#include "RegFileStore.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace pellarino {
+
+TfrmZoravel* frmZoravel = nullptr;
+
+namespace {
+
+QFrame* MakePanel(QWidget* parent, const char* name)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+} // namespace
+
+TfrmZoravel::TfrmZoravel(TZoravelServices services)
+    : FServices(std::move(services)), FRandom(FServices.Random ? *FServices.Random : FOwnRandom), FGame(*this, FRandom)
+{
+    frmZoravel = this;
+    setObjectName(QStringLiteral("frmZoravel"));
+    setWindowTitle(QStringLiteral("Memory"));
+    if (!FServices.Pause) {
+        FOwnPause = std::make_unique<TPause>();
+        FServices.Pause = FOwnPause.get();
+    }
+    if (!FServices.Store) {
+        FOwnStore = std::make_unique<TRegFileStore>(TRegFileStore::DefaultPath());
+        FServices.Store = FOwnStore.get();
+    }
+    if (!FServices.OpenMusic)
+        FServices.OpenMusic = [] { return OpenTitleMusic("Titelmusik.mp3"); };
+
+    try {
+        CreateControls();
+        CreateMenus();
+    } catch (...) {
+        frmZoravel = nullptr;
+        throw;
+    }
+    FCreated = true;
+    // A failure here is shown and the window is created and shown all the same.
+    RunHandler([this] { FormCreate(); });
+}
+
+TfrmZoravel::~TfrmZoravel()
+{
+    if (FCreated)
+        FormDestroy();
+    if (frmZoravel == this)
+        frmZoravel = nullptr;
+}
+
+void TfrmZoravel::CreateControls()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+    resize(700, 600);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    auto* outer = new QVBoxLayout(client);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    panTop = MakePanel(client, "panTop");
+    panTop->setFixedHeight(34);
+    sttTitle = new QLabel(QStringLiteral("Pellarino"), panTop);
+    sttTitle->setObjectName(QStringLiteral("sttTitle"));
+    sttTitle->setAlignment(Qt::AlignCenter);
+    sttTitle->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    sttTitle->setAutoFillBackground(true);
+    QPalette titlePalette = sttTitle->palette();
+    titlePalette.setColor(QPalette::Window, titlePalette.color(QPalette::HighlightedText));
+    titlePalette.setColor(QPalette::WindowText, titlePalette.color(QPalette::Text));
+    sttTitle->setPalette(titlePalette);
+    QFont titleFont(QStringLiteral("Liberation Sans"));
+    titleFont.setPixelSize(19);
+    titleFont.setBold(true);
+    sttTitle->setFont(titleFont);
+    sttTitle->setGeometry(0, 5, 150, 25);
+
+    auto* middle = new QHBoxLayout();
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    Panel4 = MakePanel(client, "Panel4");
+    Panel4->setFixedWidth(10);
+    Panel5 = MakePanel(client, "Panel5");
+    Panel5->setFixedWidth(10);
+    panMain = new QFrame(client);
+    panMain->setObjectName(QStringLiteral("panMain"));
+    panMain->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panMain->setLineWidth(2);
+    panMain->setMinimumSize(0, 0);
+    panMain->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    panMain->setContextMenuPolicy(Qt::DefaultContextMenu);
+    panMain->installEventFilter(this);
+    panTop->installEventFilter(this);
+    middle->addWidget(Panel4);
+    middle->addWidget(panMain, 1);
+    middle->addWidget(Panel5);
+
+    Panel2 = MakePanel(client, "Panel2");
+    Panel2->setFixedHeight(10);
+
+    outer->addWidget(panTop);
+    outer->addLayout(middle, 1);
+    outer->addWidget(Panel2);
+
+    // The control opens the piece now; when that fails, the window is not created.
+    MediaPlayer1 = new TMediaPlayer(FServices.OpenMusic(), panMain);
+    MediaPlayer1->setGeometry(40, 32, 253, 30);
+    MediaPlayer1->setFocus();
+}
+
+void TfrmZoravel::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setFocusPolicy(Qt::NoFocus);
+
+    Alleumdrehen1 = bar->addMenu(QStringLiteral("Datei"));
+    mnuListebearbeiten = Alleumdrehen1->addAction(QStringLiteral("Bilderliste bearbeiten"), this, [this] { mnuListebearbeitenClick(); });
+    mnuSave = Alleumdrehen1->addAction(QStringLiteral("Speichern"));
+    mnuSave->setEnabled(false);
+
+    Optionen1 = bar->addMenu(QStringLiteral("Spiel"));
+    mnuStart = Optionen1->addAction(QStringLiteral("Start"), this, [this] { btnNeuClick(); });
+    mnuDrehen = Optionen1->addAction(QStringLiteral("Alle umdrehen"), this, [this] { btnAllClick(); });
+    Optionen1->addSeparator();
+    mnuEnde = Optionen1->addAction(QStringLiteral("Beenden"), this, [this] { mnuEndeClick(); });
+
+    Parameter1 = bar->addMenu(QStringLiteral("Einstellungen"));
+    mnuNoDoubles = Parameter1->addAction(QStringLiteral("Keine doppelten Bilder"));
+    mnuMusik = Parameter1->addAction(QStringLiteral("Musik"));
+    for (QAction* option : {mnuNoDoubles, mnuMusik}) {
+        option->setCheckable(true);
+        option->setChecked(true);
+    }
+    // The handlers invert the check marks themselves; undo the toolkit's own toggle first.
+    connect(mnuNoDoubles, &QAction::triggered, this, [this] {
+        mnuNoDoubles->setChecked(!mnuNoDoubles->isChecked());
+        mnuNoDoublesClick();
+    });
+    connect(mnuMusik, &QAction::triggered, this, [this] {
+        mnuMusik->setChecked(!mnuMusik->isChecked());
+        mnuMusikClick();
+    });
+    Gre1 = Parameter1->addAction(QStringLiteral(" Größe ..."), this, [this] { Gre1Click(); });
+
+    Hilfe1 = bar->addAction(QStringLiteral("Hilfe"));
+    connect(Hilfe1, &QAction::triggered, this, [this] { Hilfe1Click(); });
+
+    popMemory = new QMenu(this);
+    popNeu = popMemory->addAction(QStringLiteral("Neues Spiel"), this, [this] { btnNeuClick(); });
+    Umdrehen1 = popMemory->addAction(QStringLiteral("Umdrehen"), this, [this] { btnAllClick(); });
+}
+
+void TfrmZoravel::FormCreate()
+{
+    MediaPlayer1->Music().Start();
+    FRandom.Seed(MillisecondsSinceMidnightUtc());
+    LoadDefaults();
+    ReloadPictures();
+}
+
+void TfrmZoravel::FormDestroy()
+{
+    SaveDefaults();
+    FGame.Clear();
+    FPanels.clear();
+}
+
+bool TfrmZoravel::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == panMain || watched == panTop) && event->type() == QEvent::Resize)
+        FormResize();
+    if (watched == panMain && event->type() == QEvent::ContextMenu) {
+        // Also over a card: the cards have no menu of their own.
+        popMemory->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+TCardFrame* TfrmZoravel::GetCardPanel(int col, int row) const
+{
+    return FPanels[static_cast<std::size_t>(PanelIndex(col, row, FGame.Cols()))];
+}
+
+void TfrmZoravel::SetCardPanel(int col, int row, TCardFrame* frame)
+{
+    FPanels[static_cast<std::size_t>(PanelIndex(col, row, FGame.Cols()))] = frame;
+}
+
+TImage* TfrmZoravel::CardImage(int card) const
+{
+    const int rows = FGame.Rows();
+    if (card < 1 || card > FGame.CardsBuilt() || rows <= 0)
+        return nullptr;
+    return GetCardPanel(CardColumn(card, rows), CardRow(card, rows))->Image();
+}
+
+void TfrmZoravel::BuildBoard(int cols, int rows)
+{
+    // Refuses impossible sizes before the old board is touched.
+    FGame.BuildBoard(cols, rows);
+
+    // A rebuild can run inside a pause that a card's click started, so the old frames go
+    // when control is back in the event loop, not under the click's feet.
+    for (TCardFrame* frame : FPanels) {
+        frame->hide();
+        frame->Image()->disconnect(this);
+        frame->deleteLater();
+    }
+    FPanels.assign(static_cast<std::size_t>(FGame.CardCount()), nullptr);
+
+    const bool shown = panMain->isVisible();
+    for (int i = 1; i <= cols; ++i) {
+        for (int j = 1; j <= rows; ++j) {
+            auto* frame = new TCardFrame(CardNumber(i, j, rows), panMain);
+            connect(frame->Image(), &TImage::Clicked, this, [this](TImage* image) { Image1Click(image); });
+            SetCardPanel(i, j, frame);
+            if (shown)
+                frame->show();
+        }
+    }
+}
+
+void TfrmZoravel::ReloadPictures()
+{
+    FGame.SetPlayList({});
+    FGame.SetPlayList(PlayListFromLines(ReadListFile()));
+    BuildBoard(FGame.Cols(), FGame.Rows());
+}
+
+void TfrmZoravel::FormResize()
+{
+    if (!FPanels.empty()) {
+        const int w = panMain->width() / FGame.Cols();
+        const int h = panMain->height() / FGame.Rows();
+        const QPoint origin = panMain->contentsRect().topLeft();
+        for (int i = 1; i <= FGame.Cols(); ++i)
+            for (int j = 1; j <= FGame.Rows(); ++j)
+                GetCardPanel(i, j)->setGeometry(origin.x() + (i - 1) * w, origin.y() + (j - 1) * h, w, h);
+    }
+    sttTitle->move(qMax(0, (panTop->width() - sttTitle->width()) / 2), sttTitle->y());
+}
+
+void TfrmZoravel::btnNeuClick()
+{
+    FGame.Deal(mnuNoDoubles->isChecked());
+}
+
+void TfrmZoravel::btnAllClick()
+{
+    FGame.TurnAll();
+}
+
+void TfrmZoravel::Image1Click(TImage* sender)
+{
+    FGame.CardClick(sender->Tag());
+}
+
+void TfrmZoravel::mnuNoDoublesClick()
+{
+    mnuNoDoubles->setChecked(!mnuNoDoubles->isChecked());
+}
+
+void TfrmZoravel::mnuMusikClick()
+{
+    mnuMusik->setChecked(!mnuMusik->isChecked());
+    if (mnuMusik->isChecked())
+        MediaPlayer1->Music().Start();
+    else
+        MediaPlayer1->Music().Stop();
+    MediaPlayer1->UpdateButtons();
+}
+
+void TfrmZoravel::mnuListebearbeitenClick() {}
+
+void TfrmZoravel::Gre1Click() {}
+
+void TfrmZoravel::Hilfe1Click() {}
+
+void TfrmZoravel::mnuEndeClick()
+{
+    close();
+}
+
+void TfrmZoravel::LoadDefaults()
+{
+    FGame.SetSize(kDefaultCols, kDefaultRows);
+    resize(700, height());
+    resize(width(), 600);
+    LoadStoredSettings(*FServices.Store, *this);
+    FitToScreen();
+    if (mnuMusik->isChecked())
+        MediaPlayer1->Music().Start();
+    else
+        MediaPlayer1->Music().Stop();
+    MediaPlayer1->UpdateButtons();
+}
+
+void TfrmZoravel::SaveDefaults()
+{
+    SaveStoredSettings(*FServices.Store, *this);
+}
+
+void TfrmZoravel::FitToScreen()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return;
+    QRect bounds(pos(), size());
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersects(bounds);
+    const QRect area = onScreen ? QGuiApplication::screenAt(bounds.center()) ? QGuiApplication::screenAt(bounds.center())->availableGeometry()
+                                                                             : primary->availableGeometry()
+                                : primary->availableGeometry();
+    if (bounds.width() > area.width()) {
+        bounds.setLeft(area.left());
+        bounds.setWidth(area.width());
+    }
+    if (bounds.height() >= area.height()) {
+        bounds.setTop(area.top());
+        bounds.setHeight(area.height());
+    }
+    if (!onScreen)
+        bounds.moveTopLeft(area.topLeft());
+    if (bounds != QRect(pos(), size())) {
+        move(bounds.topLeft());
+        resize(bounds.size());
+    }
+}
+
+void TfrmZoravel::ShowBack(int card)
+{
+    CardImage(card)->LoadFromFile(kCardBack);
+}
+
+void TfrmZoravel::ShowPicture(int card, const std::string& path)
+{
+    CardImage(card)->LoadFromFile(path);
+}
+
+void TfrmZoravel::ClearPicture(int card)
+{
+    CardImage(card)->Clear();
+}
+
+void TfrmZoravel::Beep()
+{
+    QApplication::beep();
+}
+
+void TfrmZoravel::PauseStep()
+{
+    FServices.Pause->Step();
+}
+
+bool TfrmZoravel::MusikChecked() const { return mnuMusik->isChecked(); }
+void TfrmZoravel::SetMusikChecked(bool checked) { mnuMusik->setChecked(checked); }
+bool TfrmZoravel::NoDoublesChecked() const { return mnuNoDoubles->isChecked(); }
+void TfrmZoravel::SetNoDoublesChecked(bool checked) { mnuNoDoubles->setChecked(checked); }
+int TfrmZoravel::Cols() const { return FGame.Cols(); }
+void TfrmZoravel::SetCols(int cols) { FGame.SetSize(cols, FGame.Rows()); }
+int TfrmZoravel::Rows() const { return FGame.Rows(); }
+void TfrmZoravel::SetRows(int rows) { FGame.SetSize(FGame.Cols(), rows); }
+// Bounds are the whole window's: its frame position and size.
+int TfrmZoravel::Top() const { return windowState() & (Qt::WindowMinimized) ? normalGeometry().top() : pos().y(); }
+void TfrmZoravel::SetTop(int top) { move(pos().x(), top); }
+int TfrmZoravel::Left() const { return windowState() & (Qt::WindowMinimized) ? normalGeometry().left() : pos().x(); }
+void TfrmZoravel::SetLeft(int left) { move(left, pos().y()); }
+int TfrmZoravel::Width() const { return windowState() & (Qt::WindowMinimized) ? normalGeometry().width() : width(); }
+void TfrmZoravel::SetWidth(int width) { resize(width, height()); }
+int TfrmZoravel::Height() const { return windowState() & (Qt::WindowMinimized) ? normalGeometry().height() : height(); }
+void TfrmZoravel::SetHeight(int height) { resize(width(), height); }
+
+} // namespace pellarino

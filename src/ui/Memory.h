@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Game.h"
+#include "Random.h"
+#include "Settings.h"
+#include "TitleMusic.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+
+namespace pellarino {
+
+class IPause;
+class TCardFrame;
+class TImage;
+class TMediaPlayer;
+
+// What the main window takes from outside; tests put their own in place.
+struct TZoravelServices {
+    // Opens the title music; the real one opens "Titelmusik.mp3" in the current directory.
+    std::function<std::unique_ptr<ITitleMusic>()> OpenMusic;
+    IPause* Pause = nullptr;          // the real 500 ms pause when empty
+    IRandom* Random = nullptr;        // the window's own generator when empty
+    ISettingsStore* Store = nullptr;  // the per-user file when empty
+};
+
+// The main window "Memory": title strip, board area with the card frames, menus, and the game.
+class TfrmZoravel : public QMainWindow, private IBoardView, private ISettingsTarget {
+    Q_OBJECT
+public:
+    explicit TfrmZoravel(TZoravelServices services = {});
+    ~TfrmZoravel() override;
+
+    // The board (read-only views for the dialogs and tests).
+    const TGame& Game() const { return FGame; }
+    int CardCount() const { return FGame.CardCount(); }
+    TCardFrame* GetCardPanel(int col, int row) const;
+    TImage* CardImage(int card) const;
+    const std::vector<TCardFrame*>& Panels() const { return FPanels; }
+
+    void BuildBoard(int cols, int rows);
+    void ReloadPictures();
+    void FormResize();
+
+    // Commands of the menus.
+    void btnNeuClick();
+    void btnAllClick();
+    void Image1Click(TImage* sender);
+    void mnuListebearbeitenClick();
+    void mnuNoDoublesClick();
+    void mnuMusikClick();
+    void Gre1Click();
+    void Hilfe1Click();
+    void mnuEndeClick();
+
+    void LoadDefaults();
+    void SaveDefaults();
+
+    // Controls, named as in the window's layout.
+    QFrame* panTop = nullptr;
+    QLabel* sttTitle = nullptr;
+    QFrame* Panel2 = nullptr;
+    QFrame* Panel4 = nullptr;
+    QFrame* Panel5 = nullptr;
+    QFrame* panMain = nullptr;
+    TMediaPlayer* MediaPlayer1 = nullptr;
+    QMenu* Alleumdrehen1 = nullptr; // "Datei"
+    QMenu* Optionen1 = nullptr;     // "Spiel"
+    QMenu* Parameter1 = nullptr;    // "Einstellungen"
+    QAction* Hilfe1 = nullptr;
+    QAction* mnuListebearbeiten = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* mnuStart = nullptr;
+    QAction* mnuDrehen = nullptr;
+    QAction* mnuEnde = nullptr;
+    QAction* mnuNoDoubles = nullptr;
+    QAction* mnuMusik = nullptr;
+    QAction* Gre1 = nullptr;
+    QMenu* popMemory = nullptr;
+    QAction* popNeu = nullptr;
+    QAction* Umdrehen1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void FormCreate();
+    void FormDestroy();
+    void FitToScreen();
+    void SetCardPanel(int col, int row, TCardFrame* frame);
+
+    // IBoardView
+    void ShowBack(int card) override;
+    void ShowPicture(int card, const std::string& path) override;
+    void ClearPicture(int card) override;
+    void Beep() override;
+    void PauseStep() override;
+
+    // ISettingsTarget
+    bool MusikChecked() const override;
+    void SetMusikChecked(bool checked) override;
+    bool NoDoublesChecked() const override;
+    void SetNoDoublesChecked(bool checked) override;
+    int Cols() const override;
+    void SetCols(int cols) override;
+    int Rows() const override;
+    void SetRows(int rows) override;
+    int Top() const override;
+    void SetTop(int top) override;
+    int Left() const override;
+    void SetLeft(int left) override;
+    int Width() const override;
+    void SetWidth(int width) override;
+    int Height() const override;
+    void SetHeight(int height) override;
+
+    TZoravelServices FServices;
+    std::unique_ptr<IPause> FOwnPause;
+    std::unique_ptr<ISettingsStore> FOwnStore;
+    TRandom FOwnRandom;
+    IRandom& FRandom;
+    TGame FGame;
+    std::vector<TCardFrame*> FPanels;
+    bool FCreated = false;
+};
+
+// The main window, set as soon as it exists.
+extern TfrmZoravel* frmZoravel;
+
+} // namespace pellarino

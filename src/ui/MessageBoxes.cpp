@@ -1,0 +1,61 @@
+#include "MessageBoxes.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace pellarino {
+
+namespace {
+
+IMessageBoxes* gBoxes = nullptr;
+
+int Run(QMessageBox& box)
+{
+    // Centred on the screen rather than on a window, and sized to the text.
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+    return box.exec();
+}
+
+} // namespace
+
+void TQtMessageBoxes::Information(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    Run(box);
+}
+
+bool TQtMessageBoxes::Confirm(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigung"), text);
+    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    Run(box);
+    return box.clickedButton() == yes;
+}
+
+void TQtMessageBoxes::Error(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    Run(box);
+}
+
+IMessageBoxes& MessageBoxes()
+{
+    static TQtMessageBoxes real;
+    return gBoxes ? *gBoxes : real;
+}
+
+void SetMessageBoxes(IMessageBoxes* boxes)
+{
+    gBoxes = boxes;
+}
+
+} // namespace pellarino

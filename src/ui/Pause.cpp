@@ -1,0 +1,14 @@
+#include "Pause.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace pellarino {
+
+void TPause::Step()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::msleep(500);
+}
+
+} // namespace pellarino
