@@ -190,6 +190,17 @@ TPictureRef LoadMetafile(const std::string& localPath, const std::string& shownN
     return std::make_shared<TMetafilePicture>(localPath, shownName, file.Identity(localPath), std::move(data));
 }
 
+class TMemoryPicture final : public TPicture {
+public:
+    explicit TMemoryPicture(QImage image, std::string identity)
+        : TPicture(std::string(), std::string(), std::move(identity)), FImage(std::move(image)) {}
+
+    QImage Decode(QSize size) const override { return Stretched(FImage, size); }
+
+private:
+    QImage FImage;
+};
+
 std::string LowerAscii(std::string s)
 {
     for (char& c : s)
@@ -199,6 +210,11 @@ std::string LowerAscii(std::string s)
 }
 
 } // namespace
+
+TPictureRef PictureFromImage(const QImage& image)
+{
+    return std::make_shared<TMemoryPicture>(image, "memory:" + std::to_string(image.cacheKey()));
+}
 
 TPictureRef LoadPicture(std::string_view storedPath)
 {

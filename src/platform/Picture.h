@@ -42,6 +42,9 @@ using TPictureRef = std::shared_ptr<const TPicture>;
 // "JPEG-Fehler #%d" or a message on damaged or oversized pictures.
 TPictureRef LoadPicture(std::string_view storedPath);
 
+// A picture already in memory, such as one stored inside the program.
+TPictureRef PictureFromImage(const QImage& image);
+
 // A picture whose pixels would need more than this is refused before anything is allocated.
 inline constexpr long long kMaxPictureBytes = 256LL * 1024 * 1024;
 

@@ -27,6 +27,8 @@ std::string MixerError()
 
 bool OpenDevice()
 {
+    // SDL would otherwise take SIGINT and SIGTERM for itself, and the program would ignore them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0)
             return true;

@@ -46,6 +46,10 @@ void TImage::paintEvent(QPaintEvent*)
             // Reported once: the control drops the picture, so later repaints show nothing.
             FPicture.reset();
             FRendered.reset();
+            if (FQuiet) {
+                QTimer::singleShot(0, this, &QWidget::hide);
+                return;
+            }
             const EError copy("EInvalidGraphic", error.what());
             QTimer::singleShot(0, qApp, [copy] { ShowException(copy); });
             return;

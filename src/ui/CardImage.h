@@ -21,6 +21,9 @@ public:
     void SetPicture(TPictureRef picture);
     void Clear();
     bool HasPicture() const { return FPicture != nullptr; }
+    // A preview stays quiet: a picture that fails while drawing hides the control instead of
+    // being reported.
+    void SetQuiet(bool quiet) { FQuiet = quiet; }
     const TPictureRef& Picture() const { return FPicture; }
 
 signals:
@@ -36,6 +39,7 @@ private:
     std::shared_ptr<const QImage> FRendered;
     int FTag = 0;
     bool FPressed = false;
+    bool FQuiet = false;
 };
 
 } // namespace pellarino

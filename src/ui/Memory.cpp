@@ -1,8 +1,12 @@
 #include "Memory.h"
 
+#include "About.h"
 #include "Application.h"
+#include "BildList.h"
 #include "CardFrame.h"
 #include "CardImage.h"
+#include "DialogLook.h"
+#include "Groesse.h"
 #include "ListFileIO.h"
 #include "MediaPlayer.h"
 #include "Pause.h"
@@ -74,9 +78,7 @@ TfrmZoravel::~TfrmZoravel()
 
 void TfrmZoravel::CreateControls()
 {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    setFont(font);
+    ApplyWindowFont(this);
     resize(700, 600);
 
     auto* client = new QWidget(this);
@@ -299,11 +301,38 @@ void TfrmZoravel::mnuMusikClick()
     MediaPlayer1->UpdateButtons();
 }
 
-void TfrmZoravel::mnuListebearbeitenClick() {}
+void TfrmZoravel::mnuListebearbeitenClick()
+{
+    int result = QDialog::Rejected;
+    {
+        auto editor = std::make_unique<TfrmBildList>(this);
+        result = editor->exec();
+    }
+    if (result == QDialog::Accepted) {
+        ReloadPictures();
+        FormResize();
+    }
+}
 
-void TfrmZoravel::Gre1Click() {}
+void TfrmZoravel::Gre1Click()
+{
+    auto dialog = std::make_unique<TfrmGroesse>(this);
+    dialog->SetBreite(FGame.Cols());
+    dialog->SetHoehe(FGame.Rows());
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const int cols = dialog->GetBreite();
+    const int rows = dialog->GetHoehe();
+    if (cols != FGame.Cols() || rows != FGame.Rows())
+        BuildBoard(cols, rows);
+    FormResize();
+}
 
-void TfrmZoravel::Hilfe1Click() {}
+void TfrmZoravel::Hilfe1Click()
+{
+    auto about = std::make_unique<TfrmAbout>(this);
+    about->exec();
+}
 
 void TfrmZoravel::mnuEndeClick()
 {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pellarino {
+
+// The fixed file information of an executable, as the version resource holds it.
+struct TFixedFileInfo {
+    std::uint32_t Signature;      // 0xFEEF04BD
+    std::uint32_t StrucVersion;
+    std::uint32_t FileVersionMS;  // major << 16 | minor
+    std::uint32_t FileVersionLS;  // release << 16 | build
+    std::uint32_t ProductVersionMS;
+    std::uint32_t ProductVersionLS;
+    std::uint32_t FileFlagsMask;
+    std::uint32_t FileFlags;
+    std::uint32_t FileOS;
+    std::uint32_t FileType;
+    std::uint32_t FileSubtype;
+    std::uint32_t FileDateMS;
+    std::uint32_t FileDateLS;
+};
+
+inline constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
+// The ELF section in which the build puts the program's fixed file information.
+inline constexpr const char* kVersionSection = ".fixed_file_info";
+
+// Reads the fixed file information out of an ELF file's version section. Any malformed,
+// truncated or foreign file gives false.
+bool ReadFixedFileInfo(const std::string& fileName, std::uint32_t& versionMS, std::uint32_t& versionLS);
+bool ParseFixedFileInfo(std::string_view elf, std::uint32_t& versionMS, std::uint32_t& versionLS);
+
+} // namespace pellarino

@@ -1,0 +1,152 @@
+#include "About.h"
+
+#include "Application.h"
+#include "CardImage.h"
+#include "DialogLook.h"
+#include "VersionInfo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace pellarino {
+
+TfrmAbout* frmAbout = nullptr;
+
+bool ReadVersionNumbers(const std::string& fileName, int& major, int& minor, int& release, int& build)
+{
+    std::uint32_t ms = 0;
+    std::uint32_t ls = 0;
+    if (!ReadFixedFileInfo(fileName, ms, ls))
+        return false;
+    major = static_cast<int>(ms >> 16);
+    minor = static_cast<int>(ms & 0xFFFF);
+    release = static_cast<int>(ls >> 16);
+    build = static_cast<int>(ls & 0xFFFF);
+    return true;
+}
+
+namespace {
+
+// Raised inner and lowered outer bevel.
+class TBevelPanel : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QPalette& pal = palette();
+        auto bevel = [&](QRect r, const QColor& topLeft, const QColor& bottomRight) {
+            p.setPen(topLeft);
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.setPen(bottomRight);
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+        };
+        bevel(rect(), pal.color(QPalette::Dark), pal.color(QPalette::Light));
+        bevel(rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Light), pal.color(QPalette::Dark));
+    }
+};
+
+QLabel* MakeLabel(const QString& text, QWidget* parent, const char* name, int left, int top)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+TfrmAbout::TfrmAbout(QWidget* owner, const QString& executable)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    frmAbout = this;
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("Info"));
+    ApplyWindowFont(this);
+    setFixedSize(298, 213);
+
+    Panel1 = new TBevelPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(8, 8, 281, 161);
+    Panel1->setAutoFillBackground(true);
+    QPalette panelPalette = Panel1->palette();
+    panelPalette.setColor(QPalette::Window, panelPalette.color(QPalette::Base));
+    Panel1->setPalette(panelPalette);
+
+    ProgramIcon = new TImage(Panel1);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setGeometry(8, 8, 73, 73);
+    QFile picture(QStringLiteral(":/pellarino/ProgramIcon.jpg"));
+    if (picture.open(QIODevice::ReadOnly))
+        ProgramIcon->SetPicture(PictureFromImage(QImage::fromData(picture.readAll(), "JPG")));
+
+    Pellarino = MakeLabel(QStringLiteral("Pellarino"), Panel1, "Pellarino", 88, 16);
+    lblVer = MakeLabel(QStringLiteral("Version 1.0"), Panel1, "lblVer", 88, 40);
+    lblMaker = MakeLabel(QStringLiteral("Arvelstad Spielwerkstatt"), Panel1, "lblMaker", 8, 88);
+    Comments = new QLabel(QStringLiteral("Eulenweg 3"), Panel1);
+    Comments->setObjectName(QStringLiteral("Comments"));
+    Comments->setWordWrap(true);
+    Comments->setGeometry(8, 112, 64, Comments->heightForWidth(64));
+    Label1 = MakeLabel(QStringLiteral("99999 Wolkenkuckucksheim"), Panel1, "Label1", 8, 128);
+    for (QLabel* label : {Pellarino, lblVer, lblMaker, Comments, Label1})
+        label->setFocusPolicy(Qt::NoFocus);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(111, 180, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    OKButton->setFocus();
+
+    // A failure here is shown, and the window is shown all the same.
+    RunHandler([&] { FormCreate(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable); });
+}
+
+TfrmAbout::~TfrmAbout()
+{
+    if (frmAbout == this)
+        frmAbout = nullptr;
+}
+
+void TfrmAbout::FormCreate(const QString& executable)
+{
+    int major = 0;
+    int minor = 0;
+    int release = 0;
+    int build = 0;
+    if (!ReadVersionNumbers(executable.toStdString(), major, minor, release, build))
+        return;
+    lblVer->setText(QStringLiteral("Version %1.%2").arg(major).arg(minor));
+    lblVer->adjustSize();
+}
+
+void TfrmAbout::keyPressEvent(QKeyEvent* event)
+{
+    // There is no cancel button, so Esc does nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmAbout::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+} // namespace pellarino

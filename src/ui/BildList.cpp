@@ -1,0 +1,363 @@
+#include "BildList.h"
+
+#include "Application.h"
+#include "CardImage.h"
+#include "DialogLook.h"
+#include "ListFileIO.h"
+#include "MessageBoxes.h"
+#include "PicDialog.h"
+#include "Text.h"
+#include "Ueberschrift.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QShortcut>
+#include <QSplitter>
+
+#include <memory>
+
+namespace pellarino {
+
+TfrmBildList* frmBildList = nullptr;
+
+namespace {
+
+QString Shown(const std::string& bytes)
+{
+    return QString::fromStdString(BytesToUtf8(bytes));
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    return panel;
+}
+
+} // namespace
+
+TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)
+{
+    frmBildList = this;
+    setObjectName(QStringLiteral("frmBildList"));
+    setWindowTitle(QStringLiteral("Bilderliste bearbeiten"));
+    ApplyWindowFont(this);
+    // Client area of the designed 638 x 428 window.
+    resize(630, 394);
+    move(299, 286);
+
+    OpenPicture = [this] { return RunPicDialog(this); };
+    AskHeading = [this]() -> std::optional<QString> {
+        auto dialog = std::make_unique<TfrmUeberschrift>(this);
+        if (dialog->exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog->edtUeber->text();
+    };
+
+    Panel2 = MakePanel(this, "Panel2");
+    Button1 = new QPushButton(QStringLiteral("Neue Überschrift"), Panel2);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(8, 9, 129, 25);
+    btnSave = new QPushButton(QStringLiteral("Speichern"), Panel2);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->resize(75, 25);
+    btnSave->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Abbrechen"), Panel2);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->resize(75, 25);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+
+    Panel1 = MakePanel(Splitter1, "Panel1");
+    lbxBilder = new QListWidget(Panel1);
+    lbxBilder->setObjectName(QStringLiteral("lbxBilder"));
+    QFont mono(QStringLiteral("Liberation Mono"));
+    mono.setPixelSize(13);
+    lbxBilder->setFont(mono);
+    lbxBilder->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbxBilder->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    Panel3 = MakePanel(Splitter1, "Panel3");
+    Panel5 = MakePanel(Panel3, "Panel5");
+    imgVorschau = new TImage(Panel5);
+    imgVorschau->setObjectName(QStringLiteral("imgVorschau"));
+    imgVorschau->SetQuiet(true);
+    Panel4 = MakePanel(Panel3, "Panel4");
+    Label1 = new QLabel(QStringLiteral("Vollständiger Bildname"), Panel4);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(5, 6);
+    edtFullName = new QLineEdit(Panel4);
+    edtFullName->setObjectName(QStringLiteral("edtFullName"));
+    edtFullName->setGeometry(5, 20, 308, 21);
+    edtFullName->setAutoFillBackground(true);
+    // At first writable, yet in the tooltip colour.
+    SetFieldMode(false);
+    QPalette tip = edtFullName->palette();
+    tip.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
+    edtFullName->setPalette(tip);
+
+    Splitter1->addWidget(Panel1);
+    Splitter1->addWidget(Panel3);
+    Splitter1->setSizes({305, 322});
+    Splitter1->setStretchFactor(1, 1);
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { FormResize(); });
+    Panel1->installEventFilter(this);
+    Panel3->installEventFilter(this);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    // The shortcut column shows the German key names; the keys themselves belong to the list.
+    popNew = PopupMenu1->addAction(QStringLiteral("Bild hinzufügen\tEinfg"), this, [this] { popNewClick(); });
+    popDelete = PopupMenu1->addAction(QStringLiteral("Bild entfernen\tEntf"), this, [this] { popDeleteClick(); });
+    connect(lbxBilder, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(lbxBilder->viewport()->mapToGlobal(pos)); });
+    auto* insertKey = new QShortcut(QKeySequence(Qt::Key_Insert), lbxBilder, nullptr, nullptr, Qt::WidgetShortcut);
+    auto* deleteKey = new QShortcut(QKeySequence(Qt::Key_Delete), lbxBilder, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(insertKey, &QShortcut::activated, this, [this] { popNewClick(); });
+    connect(deleteKey, &QShortcut::activated, this, [this] { popDeleteClick(); });
+
+    connect(lbxBilder, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (FSelecting)
+            return;
+        FEditor.Select(row);
+        lbxBilderClick();
+    });
+    connect(edtFullName, &QLineEdit::textChanged, this, [this] { RunHandler([this] { edtFullNameChange(); }); });
+
+    setTabOrder(btnCancel, btnSave);
+    setTabOrder(btnSave, Button1);
+    setTabOrder(Button1, lbxBilder);
+    setTabOrder(lbxBilder, edtFullName);
+
+    RunHandler([this] { FormCreate(); });
+    lbxBilder->setFocus();
+}
+
+TfrmBildList::~TfrmBildList()
+{
+    if (frmBildList == this)
+        frmBildList = nullptr;
+}
+
+void TfrmBildList::FormCreate()
+{
+    LoadList();
+    if (FEditor.Count() > 2) {
+        SelectRow(2);
+        lbxBilderClick();
+    }
+}
+
+void TfrmBildList::LoadList()
+{
+    FEditor.Load({});
+    SyncRows();
+    FEditor.Load(ReadListFile());
+    SyncRows();
+}
+
+void TfrmBildList::SyncRows()
+{
+    const auto& rows = FEditor.Rows();
+    FSelecting = true;
+    auto done = qScopeGuard([this] { FSelecting = false; });
+    if (lbxBilder->count() != static_cast<int>(rows.size())) {
+        lbxBilder->clear();
+        QStringList texts;
+        texts.reserve(static_cast<int>(rows.size()));
+        for (const auto& row : rows)
+            texts << Shown(row);
+        lbxBilder->addItems(texts);
+    } else {
+        for (int i = 0; i < lbxBilder->count(); ++i) {
+            const QString text = Shown(rows[static_cast<std::size_t>(i)]);
+            if (lbxBilder->item(i)->text() != text)
+                lbxBilder->item(i)->setText(text);
+        }
+    }
+    if (FEditor.Selected() >= 0)
+        lbxBilder->setCurrentRow(FEditor.Selected());
+}
+
+void TfrmBildList::SelectRow(int row)
+{
+    FEditor.Select(row);
+    FSelecting = true;
+    if (row >= 0) {
+        lbxBilder->setCurrentRow(row);
+        lbxBilder->scrollToItem(lbxBilder->item(row));
+    } else {
+        lbxBilder->setCurrentRow(-1);
+    }
+    FSelecting = false;
+}
+
+void TfrmBildList::SetFieldMode(bool readOnly)
+{
+    edtFullName->setReadOnly(readOnly);
+    QPalette pal = edtFullName->palette();
+    pal.setColor(QPalette::Base, readOnly ? pal.color(QPalette::ToolTipBase) : palette().color(QPalette::Base));
+    edtFullName->setPalette(pal);
+}
+
+void TfrmBildList::lbxBilderClick()
+{
+    TListEditor::TLineView view;
+    if (!FEditor.ShowSelected(view))
+        return;
+    SetFieldMode(view.ReadOnly);
+    const QString text = QString::fromStdString(view.FieldText);
+    if (edtFullName->text() != text)
+        edtFullName->setText(text);
+    if (view.Preview == TListEditor::TLineView::TPreview::Hide) {
+        imgVorschau->hide();
+    } else if (view.Preview == TListEditor::TLineView::TPreview::Load) {
+        try {
+            imgVorschau->LoadFromFile(view.PicturePath);
+            imgVorschau->show();
+        } catch (const std::exception&) {
+            imgVorschau->hide();
+        }
+    }
+}
+
+void TfrmBildList::edtFullNameChange()
+{
+    if (FEditor.Selected() < 0)
+        return;
+    FEditor.HeadingEdit(edtFullName->text().toStdString());
+    SyncRows();
+}
+
+void TfrmBildList::popNewClick()
+{
+    if (FEditor.Selected() < 0)
+        return;
+    const QString noted = QDir::currentPath();
+    // The dialog may change the current directory; it is set again in every case.
+    auto restore = qScopeGuard([&] { QDir::setCurrent(noted); });
+    const auto chosen = OpenPicture();
+    if (!chosen)
+        return;
+    const std::string full = chosen->toStdString();
+    const QString name = QString::fromStdString(FileNamePart(full));
+
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const int duplicate = FEditor.FindRow([&](const std::string& row) { return collator.compare(QString::fromStdString(row), name) == 0; });
+    if (duplicate >= 0) {
+        SelectRow(duplicate);
+        QDir::setCurrent(noted);
+        lbxBilderClick();
+        MessageBoxes().Information(QStringLiteral("\"%1\"\nDas Bild steht schon in der Bilderliste").arg(name));
+        return;
+    }
+    const int row = FEditor.InsertPicture(Utf8ToStoredBytes(full));
+    SyncRows();
+    QDir::setCurrent(noted);
+    SelectRow(row);
+    lbxBilderClick();
+}
+
+void TfrmBildList::popDeleteClick()
+{
+    if (FEditor.Selected() < 0)
+        return;
+    const QString name = Shown(FEditor.RemovalName());
+    if (!MessageBoxes().Confirm(QStringLiteral("Soll das Bild \"%1\" wirklich entfernt werden?").arg(name)))
+        return;
+    FEditor.RemoveSelected();
+    SyncRows();
+    if (FEditor.Selected() >= 0) {
+        SelectRow(FEditor.Selected());
+        lbxBilderClick();
+    } else {
+        SelectRow(-1);
+    }
+}
+
+void TfrmBildList::Button1Click()
+{
+    const auto text = AskHeading();
+    if (!text)
+        return;
+    const std::string heading = text->toStdString();
+    switch (FEditor.AddHeading(heading)) {
+    case TListEditor::THeadingResult::Empty:
+        return;
+    case TListEditor::THeadingResult::TooShort:
+        MessageBoxes().Information(QString::fromStdString(Trim(heading)) + QStringLiteral(" ist keine zulässige Überschrift"));
+        return;
+    case TListEditor::THeadingResult::Added:
+        break;
+    }
+    SyncRows();
+    SelectRow(FEditor.Selected());
+    lbxBilderClick();
+    MessageBoxes().Information(QStringLiteral("Die neue Überschrift wurde hinten angefügt"));
+}
+
+void TfrmBildList::btnSaveClick()
+{
+    // The window closes with OK whether or not the writing succeeded; a failed writing
+    // leaves the old file as it was.
+    setResult(QDialog::Accepted);
+    RunHandler([this] { WriteListFile(FEditor.Lines()); });
+    accept();
+}
+
+void TfrmBildList::FormResize()
+{
+    edtFullName->setGeometry(5, edtFullName->y(), qMax(0, Panel5->width() - 10), edtFullName->height());
+}
+
+void TfrmBildList::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const int bar = 41;
+    Panel2->setGeometry(0, height() - bar, width(), bar);
+    btnSave->move(width() - (630 - 460), 9);
+    btnCancel->move(width() - (630 - 548), 9);
+    Splitter1->setGeometry(0, 0, width(), height() - bar);
+    FormResize();
+}
+
+void TfrmBildList::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormResize();
+}
+
+bool TfrmBildList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == Panel1) {
+            lbxBilder->setGeometry(Panel1->contentsRect());
+        } else if (watched == Panel3) {
+            const QRect inside = Panel3->contentsRect();
+            const int strip = 47;
+            Panel4->setGeometry(inside.left(), inside.bottom() + 1 - strip, inside.width(), strip);
+            Panel5->setGeometry(inside.left(), inside.top(), inside.width(), inside.height() - strip);
+            imgVorschau->setGeometry(Panel5->contentsRect());
+            FormResize();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace pellarino

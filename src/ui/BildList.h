@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ListEditor.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QAction;
+class QPushButton;
+class QSplitter;
+
+namespace pellarino {
+
+class TImage;
+
+// The picture list editor "Bilderliste bearbeiten".
+class TfrmBildList : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmBildList(QWidget* owner);
+    ~TfrmBildList() override;
+
+    // The open-picture dialog and the heading dialog; tests answer them.
+    std::function<std::optional<QString>()> OpenPicture;
+    std::function<std::optional<QString>()> AskHeading;
+
+    const TListEditor& Editor() const { return FEditor; }
+
+    void LoadList();
+    void lbxBilderClick();
+    void edtFullNameChange();
+    void popNewClick();
+    void popDeleteClick();
+    void Button1Click();
+    void btnSaveClick();
+    void FormResize();
+
+    QFrame* Panel2;
+    QPushButton* Button1;
+    QPushButton* btnSave;
+    QPushButton* btnCancel;
+    QSplitter* Splitter1;
+    QFrame* Panel1;
+    QListWidget* lbxBilder;
+    QFrame* Panel3;
+    QFrame* Panel4;
+    QLabel* Label1;
+    QLineEdit* edtFullName;
+    QFrame* Panel5;
+    TImage* imgVorschau;
+    QMenu* PopupMenu1;
+    QAction* popNew;
+    QAction* popDelete;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void SyncRows();
+    void SelectRow(int row);
+    void SetFieldMode(bool readOnly);
+
+    TListEditor FEditor;
+    bool FSelecting = false;
+};
+
+extern TfrmBildList* frmBildList;
+
+} // namespace pellarino

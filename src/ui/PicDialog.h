@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace pellarino {
+
+// The open-picture dialog "Memory Bild hinzufügen": starts in "Bilder" below the current
+// directory, offers the picture types the program reads, shows a preview of the selected file
+// and gives the chosen file's full path.
+std::optional<QString> RunPicDialog(QWidget* parent);
+
+// Its list of file types, "Alle" first.
+QStringList PicDialogFilters();
+
+} // namespace pellarino

@@ -1,0 +1,78 @@
+#include "Ueberschrift.h"
+
+#include "DialogLook.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace pellarino {
+
+TfrmUeberschrift* frmUeberschrift = nullptr;
+
+TfrmUeberschrift::TfrmUeberschrift(QWidget* owner) : QDialog(owner)
+{
+    frmUeberschrift = this;
+    setObjectName(QStringLiteral("frmUeberschrift"));
+    setWindowTitle(QStringLiteral("Neue Überschrift"));
+    ApplyWindowFont(this);
+    // Client area of the designed 324 x 117 window.
+    resize(316, 90);
+    move(488, 310);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    edtUeber = new QLineEdit(Panel1);
+    edtUeber->setObjectName(QStringLiteral("edtUeber"));
+    edtUeber->setGeometry(8, 13, 297, 21);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    btnOK = new QPushButton(QStringLiteral("OK"), Panel2);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setGeometry(8, 8, 75, 25);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Abbruch"), Panel2);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(232, 8, 75, 25);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(edtUeber, btnOK);
+    setTabOrder(btnOK, btnCancel);
+    edtUeber->setFocus();
+}
+
+TfrmUeberschrift::~TfrmUeberschrift()
+{
+    if (frmUeberschrift == this)
+        frmUeberschrift = nullptr;
+}
+
+void TfrmUeberschrift::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const int barHeight = 41;
+    Panel2->setGeometry(0, height() - barHeight, width(), barHeight);
+    Panel1->setGeometry(0, 0, width(), height() - barHeight);
+    // "Abbruch" keeps its distance from the right edge, the field from the bottom of its area.
+    btnCancel->move(width() - (316 - 232), 8);
+    edtUeber->move(edtUeber->x(), Panel1->height() - (49 - 13));
+    FormResize();
+}
+
+void TfrmUeberschrift::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormResize();
+    edtUeber->setFocus();
+}
+
+void TfrmUeberschrift::FormResize()
+{
+    edtUeber->setGeometry(5, edtUeber->y(), Panel1->width() - 10, edtUeber->height());
+}
+
+} // namespace pellarino
