@@ -1,0 +1,562 @@
+#include "Errors.h"
+#include "Game.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+
+using namespace pellarino;
+
+namespace {
+
+// Records what each card's picture control shows and everything the rules asked for.
+class TRecordingView final : public IBoardView {
+public:
+    std::map<int, std::string> Shows; // card -> "" (nothing), "back" or the picture's path
+    std::vector<std::string> Log;
+    std::set<std::string> FailingPaths;
+    bool BackFails = false;
+    int Beeps = 0;
+    int Pauses = 0;
+    std::function<void(int)> OnPause; // runs nested commands inside a pause step
+
+    void ShowBack(int card) override
+    {
+        if (BackFails)
+            throw EError("EFOpenError", "Datei Bilder\\Blattteil.jpg kann nicht geöffnet werden");
+        Shows[card] = "back";
+        Log.push_back("back " + std::to_string(card));
+    }
+    void ShowPicture(int card, const std::string& path) override
+    {
+        if (FailingPaths.count(path))
+            throw EError("EFOpenError", "Datei " + path + " kann nicht geöffnet werden");
+        Shows[card] = path;
+        Log.push_back("picture " + std::to_string(card));
+    }
+    void ClearPicture(int card) override
+    {
+        Shows[card] = "";
+        Log.push_back("clear " + std::to_string(card));
+    }
+    void Beep() override { ++Beeps; }
+    void PauseStep() override
+    {
+        ++Pauses;
+        // A copy, so the hook may replace itself while it runs.
+        if (auto hook = OnPause)
+            hook(Pauses);
+    }
+};
+
+// Draws from a script first, then from a rule; a draw nobody planned fails the test.
+class TScriptedRandom final : public IRandom {
+public:
+    std::deque<std::int32_t> Script;
+    std::function<std::int32_t(std::int32_t)> Rule;
+    std::map<std::int32_t, int> DrawsFor; // n -> number of draws
+
+    std::int32_t Draw(std::int32_t n) override
+    {
+        ++DrawsFor[n];
+        if (!Script.empty()) {
+            const auto v = Script.front();
+            Script.pop_front();
+            return v;
+        }
+        if (Rule)
+            return Rule(n);
+        ADD_FAILURE() << "unplanned draw for " << n;
+        return 0;
+    }
+};
+
+TLines Pictures(int count)
+{
+    TLines list;
+    for (int i = 0; i < count; ++i)
+        list.push_back("Bilder\\P" + std::to_string(i) + ".jpg");
+    return list;
+}
+
+class GameTest : public ::testing::Test {
+protected:
+    TRecordingView View;
+    TScriptedRandom Scripted;
+    TRandom Seeded;
+
+    std::unique_ptr<TGame> Make(IRandom& random, int cols, int rows, int pictures)
+    {
+        auto game = std::make_unique<TGame>(View, random);
+        game->SetPlayList(Pictures(pictures));
+        game->BuildBoard(cols, rows);
+        return game;
+    }
+
+    // Cards in order of their picture's position: position -> card numbers.
+    static std::map<int, std::vector<int>> Pairs(const TGame& game)
+    {
+        std::map<int, std::vector<int>> pairs;
+        for (int n = 1; n <= game.CardsBuilt(); ++n)
+            if (game.Card(n).PicIndex >= 0)
+                pairs[game.Card(n).PicIndex].push_back(n);
+        return pairs;
+    }
+
+    // The face-up pair of a dealt game: the first card and one with another picture.
+    static std::pair<int, int> MismatchOf(const TGame& game)
+    {
+        for (int n = 2; n <= game.CardsBuilt(); ++n)
+            if (game.Card(n).PicIndex != game.Card(1).PicIndex)
+                return {1, n};
+        return {0, 0};
+    }
+    static int PartnerOf(const TGame& game, int card)
+    {
+        for (int n = 1; n <= game.CardsBuilt(); ++n)
+            if (n != card && game.Card(n).PicIndex == game.Card(card).PicIndex)
+                return n;
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(GameTest, DealingWithTheOptionOnGivesDistinctPairsFaceDown)
+{
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        Seeded.Seed(seed);
+        View = TRecordingView();
+        auto game = Make(Seeded, 5, 4, 12);
+        game->Deal(true);
+        const auto pairs = Pairs(*game);
+        ASSERT_EQ(pairs.size(), 10u) << "seed " << seed;
+        for (const auto& [pos, cards] : pairs)
+            EXPECT_EQ(cards.size(), 2u) << "seed " << seed;
+        for (int n = 1; n <= 20; ++n) {
+            EXPECT_FALSE(game->Card(n).FaceUp);
+            EXPECT_EQ(View.Shows[n], "back");
+        }
+        EXPECT_TRUE(game->GameOn());
+        EXPECT_EQ(game->Turned(), 0);
+        EXPECT_EQ(View.Pauses, 1);
+    }
+}
+
+TEST_F(GameTest, EveryPartnerHasAHigherNumberThanItsCard)
+{
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        Seeded.Seed(seed);
+        View = TRecordingView();
+        auto game = Make(Seeded, 7, 5, 40);
+        game->Deal(false);
+        // Backs go on in dealing order: a card, then its partner.
+        std::vector<int> order;
+        for (const auto& entry : View.Log)
+            if (entry.rfind("back ", 0) == 0)
+                order.push_back(std::stoi(entry.substr(5)));
+        ASSERT_EQ(order.size(), 34u);
+        for (std::size_t k = 0; k < order.size(); k += 2)
+            EXPECT_LT(order[k], order[k + 1]) << "seed " << seed;
+    }
+}
+
+TEST_F(GameTest, WithTheOptionOffThePositionsMayRepeat)
+{
+    // Every picture draw gives 0; the partner draws walk down from card 20.
+    int next = 20;
+    Scripted.Rule = [&](std::int32_t n) -> std::int32_t {
+        if (n == 20) {
+            for (;;) {
+                const int candidate = next--;
+                if (candidate >= 1)
+                    return candidate - 1;
+                next = 20;
+            }
+        }
+        return 0;
+    };
+    auto game = Make(Scripted, 5, 4, 12);
+    game->Deal(false);
+    const auto pairs = Pairs(*game);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs.begin()->second.size(), 20u);
+    EXPECT_EQ(Scripted.DrawsFor[12], 10); // one picture draw per pair, none rejected
+}
+
+TEST_F(GameTest, ThreeEntriesOnFiveByFourAreAllUsedAndSevenPairsRepeat)
+{
+    Seeded.Seed(7);
+    auto game = Make(Seeded, 5, 4, 3);
+    game->Deal(true);
+    const auto pairs = Pairs(*game);
+    ASSERT_EQ(pairs.size(), 3u);
+    std::size_t cards = 0;
+    for (const auto& [pos, members] : pairs)
+        cards += members.size();
+    EXPECT_EQ(cards, 20u);
+}
+
+TEST_F(GameTest, TheBudgetAllowsExactlyTenThousandComparedDrawsThenTakesOneUnchecked)
+{
+    // Two pairs on a 2 x 2 board, a play list of two, and every picture draw gives 0.
+    auto game = Make(Scripted, 2, 2, 2);
+    // Card 1 gets position 0 and partner card 4; card 2 then finds card 3 as its partner.
+    Scripted.Script = {0, 3};
+    Scripted.Rule = [](std::int32_t n) -> std::int32_t { return n == 4 ? 2 : 0; };
+    game->Deal(true);
+    // First pair: one draw. Second pair: 10000 rejected compared draws, then one unchecked.
+    EXPECT_EQ(Scripted.DrawsFor[2], 1 + TGame::kDrawBudget + 1);
+    EXPECT_EQ(game->Card(2).PicIndex, 0);
+    EXPECT_EQ(game->Card(3).PicIndex, 0);
+}
+
+TEST_F(GameTest, OddBoardLeavesOneSpareCardThatIgnoresClicks)
+{
+    Seeded.Seed(3);
+    auto game = Make(Seeded, 3, 3, 10);
+    game->Deal(true);
+    int spare = 0;
+    for (int n = 1; n <= 9; ++n)
+        if (game->Card(n).PicIndex == -1) {
+            EXPECT_EQ(spare, 0);
+            spare = n;
+        }
+    ASSERT_NE(spare, 0);
+    EXPECT_EQ(View.Shows[spare], "");
+    const auto logged = View.Log.size();
+    game->CardClick(spare);
+    EXPECT_EQ(View.Log.size(), logged);
+    EXPECT_EQ(View.Beeps, 0);
+    EXPECT_EQ(game->Turned(), 0);
+}
+
+TEST_F(GameTest, EmptyPlayListDealsSilentlyAndTurningACardFails)
+{
+    Seeded.Seed(5);
+    auto game = Make(Seeded, 5, 4, 0);
+    game->Deal(true);
+    EXPECT_TRUE(game->GameOn());
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(game->Card(n).PicIndex, 0);
+    try {
+        game->CardClick(1);
+        FAIL() << "turning a card of an empty play list must fail";
+    } catch (const EError& error) {
+        EXPECT_STREQ(error.what(), "Der Index der Liste überschreitet das Maximum (0)");
+    }
+    EXPECT_TRUE(game->Card(1).FaceUp);
+    EXPECT_EQ(View.Shows[1], "back");
+    EXPECT_EQ(game->Turned(), 0);
+}
+
+TEST_F(GameTest, BeforeTheFirstDealAClickDoesNothing)
+{
+    auto game = Make(Seeded, 5, 4, 10);
+    game->CardClick(3);
+    EXPECT_TRUE(View.Log.empty());
+    EXPECT_EQ(View.Beeps, 0);
+}
+
+TEST_F(GameTest, AMoveShowsTheFirstCardAndIgnoresASecondClickOnIt)
+{
+    Seeded.Seed(11);
+    auto game = Make(Seeded, 5, 4, 10);
+    game->Deal(true);
+    game->CardClick(1);
+    EXPECT_EQ(View.Shows[1], game->PlayList()[game->Card(1).PicIndex]);
+    EXPECT_EQ(game->Turned(), 1);
+    const auto logged = View.Log.size();
+    game->CardClick(1);
+    EXPECT_EQ(View.Log.size(), logged);
+    EXPECT_EQ(game->Turned(), 1);
+}
+
+TEST_F(GameTest, AMatchEmptiesBothCardsAfterTwoPauseSteps)
+{
+    Seeded.Seed(12);
+    auto game = Make(Seeded, 5, 4, 10);
+    game->Deal(true);
+    const int partner = PartnerOf(*game, 1);
+    View.Pauses = 0;
+    game->CardClick(1);
+    game->CardClick(partner);
+    EXPECT_EQ(View.Pauses, 2);
+    EXPECT_EQ(View.Shows[1], "");
+    EXPECT_EQ(View.Shows[partner], "");
+    EXPECT_EQ(game->Card(1).PicIndex, -1);
+    EXPECT_EQ(game->Card(partner).PicIndex, -1);
+    EXPECT_TRUE(game->Card(1).FaceUp); // a matched card keeps its flag
+    EXPECT_EQ(game->Turned(), 0);
+    // Out of play for the rest of the game.
+    const auto logged = View.Log.size();
+    game->CardClick(1);
+    EXPECT_EQ(View.Log.size(), logged);
+}
+
+TEST_F(GameTest, AMismatchTurnsBothBackAfterFourPauseStepsAndClicksMeanwhileBeep)
+{
+    Seeded.Seed(13);
+    auto game = Make(Seeded, 5, 4, 10);
+    game->Deal(true);
+    const auto [a, b] = MismatchOf(*game);
+    View.Pauses = 0;
+    View.OnPause = [&](int) {
+        game->CardClick(5);
+        game->CardClick(a);
+    };
+    game->CardClick(a);
+    game->CardClick(b);
+    EXPECT_EQ(View.Pauses, 4);
+    EXPECT_EQ(View.Beeps, 8);
+    EXPECT_EQ(View.Shows[a], "back");
+    EXPECT_EQ(View.Shows[b], "back");
+    EXPECT_FALSE(game->Card(a).FaceUp);
+    EXPECT_FALSE(game->Card(b).FaceUp);
+    EXPECT_FALSE(game->Card(5).FaceUp);
+    EXPECT_EQ(game->Turned(), 0);
+    // Both can be turned again.
+    game->CardClick(a);
+    EXPECT_TRUE(game->Card(a).FaceUp);
+}
+
+TEST_F(GameTest, TwoCardsWithTheSameFileButDifferentPositionsAreNoPair)
+{
+    Scripted.Script = {0, 1, 1, 3}; // cards 1 and 2 get position 0, cards 3 and 4 position 1
+    auto game = std::make_unique<TGame>(View, Scripted);
+    game->SetPlayList({"Hund.jpg", "Hund.jpg"});
+    game->BuildBoard(2, 2);
+    game->Deal(false);
+    ASSERT_EQ(game->Card(1).PicIndex, 0);
+    ASSERT_EQ(game->Card(3).PicIndex, 1);
+    game->CardClick(1);
+    game->CardClick(3);
+    EXPECT_EQ(View.Shows[1], "back");
+    EXPECT_EQ(View.Shows[3], "back");
+}
+
+TEST_F(GameTest, TurnAllInMidMoveThenJudgesTheFirstAndLastFaceUpCards)
+{
+    Seeded.Seed(14);
+    auto game = Make(Seeded, 5, 4, 10);
+    game->Deal(true);
+    game->CardClick(7);
+    game->TurnAll();
+    EXPECT_FALSE(game->Card(7).FaceUp);
+    EXPECT_EQ(View.Shows[7], "back");
+    for (int n = 1; n <= 20; ++n)
+        if (n != 7) {
+            EXPECT_TRUE(game->Card(n).FaceUp) << n;
+        }
+    EXPECT_EQ(game->Turned(), 1);
+
+    // Turning card 7 again judges card 1 against card 20; the cards between stay face up.
+    const bool match = game->Card(1).PicIndex == game->Card(20).PicIndex;
+    game->CardClick(7);
+    EXPECT_EQ(game->Turned(), 0);
+    if (match) {
+        EXPECT_EQ(game->Card(1).PicIndex, -1);
+    } else {
+        EXPECT_FALSE(game->Card(1).FaceUp);
+        EXPECT_FALSE(game->Card(20).FaceUp);
+    }
+    for (int n = 2; n <= 19; ++n)
+        EXPECT_TRUE(game->Card(n).FaceUp) << n;
+}
+
+TEST_F(GameTest, TurnAllTwiceShowsAndHidesEveryCardInPlay)
+{
+    Seeded.Seed(15);
+    auto game = Make(Seeded, 3, 3, 10);
+    game->Deal(true);
+    game->TurnAll();
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(View.Shows[n].empty(), game->Card(n).PicIndex == -1);
+    game->TurnAll();
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(View.Shows[n], game->Card(n).PicIndex == -1 ? "" : "back");
+}
+
+TEST_F(GameTest, APictureThatFailsLeavesTheCardFaceUpShowingItsBack)
+{
+    Seeded.Seed(16);
+    auto game = Make(Seeded, 5, 4, 10);
+    game->Deal(true);
+    View.FailingPaths.insert(game->PlayList()[game->Card(1).PicIndex]);
+    EXPECT_THROW(game->CardClick(1), EError);
+    EXPECT_TRUE(game->Card(1).FaceUp);
+    EXPECT_EQ(View.Shows[1], "back");
+    EXPECT_EQ(game->Turned(), 0);
+    const auto logged = View.Log.size();
+    game->CardClick(1);
+    EXPECT_EQ(View.Log.size(), logged);
+}
+
+TEST_F(GameTest, ABackThatFailsInAMismatchLeavesTheCountAtTwo)
+{
+    Seeded.Seed(17);
+    auto game = Make(Seeded, 5, 4, 10);
+    game->Deal(true);
+    const auto [a, b] = MismatchOf(*game);
+    game->CardClick(a);
+    View.BackFails = true;
+    EXPECT_THROW(game->CardClick(b), EError);
+    EXPECT_TRUE(game->Card(a).FaceUp);
+    EXPECT_TRUE(game->Card(b).FaceUp);
+    EXPECT_EQ(View.Shows[b], game->PlayList()[game->Card(b).PicIndex]);
+    EXPECT_EQ(game->Turned(), 2);
+    game->CardClick(10);
+    EXPECT_EQ(View.Beeps, 1);
+}
+
+TEST_F(GameTest, TurnAllStopsAtTheCardThatFails)
+{
+    Seeded.Seed(18);
+    auto game = Make(Seeded, 5, 4, 10);
+    game->Deal(true);
+    View.FailingPaths.insert(game->PlayList()[game->Card(5).PicIndex]);
+    const int failing = std::min(5, PartnerOf(*game, 5)); // the first card showing that picture
+    EXPECT_THROW(game->TurnAll(), EError);
+    for (int n = 1; n <= failing; ++n)
+        EXPECT_TRUE(game->Card(n).FaceUp) << n;
+    for (int n = failing + 1; n <= 20; ++n)
+        EXPECT_FALSE(game->Card(n).FaceUp) << n;
+}
+
+TEST_F(GameTest, ABackThatFailsWhileDealingEndsTheDealWithoutAGame)
+{
+    Seeded.Seed(19);
+    auto game = Make(Seeded, 5, 4, 10);
+    View.BackFails = true;
+    EXPECT_THROW(game->Deal(true), EError);
+    EXPECT_FALSE(game->GameOn());
+    EXPECT_NE(game->Card(1).PicIndex, -1);
+    for (int n = 2; n <= 20; ++n)
+        EXPECT_EQ(game->Card(n).PicIndex, -1) << n;
+    EXPECT_EQ(View.Shows[1], "");
+    View.BackFails = false;
+    game->CardClick(1); // with no game in progress the card turns over, counting nothing
+    EXPECT_TRUE(game->Card(1).FaceUp);
+    EXPECT_EQ(View.Shows[1], game->PlayList()[game->Card(1).PicIndex]);
+    EXPECT_EQ(game->Turned(), 0);
+    game->CardClick(1);
+    EXPECT_EQ(View.Shows[1], "back");
+}
+
+TEST_F(GameTest, WithoutABoardNothingIsDealtOrTurned)
+{
+    TGame game(View, Seeded);
+    game.SetPlayList(Pictures(10));
+    game.SetSize(5, 4);
+    EXPECT_EQ(game.CardCount(), 20);
+    game.Deal(true);
+    game.TurnAll();
+    game.CardClick(1);
+    EXPECT_TRUE(View.Log.empty());
+    EXPECT_EQ(game.CardsBuilt(), 0);
+}
+
+TEST_F(GameTest, ImpossibleBoardSizesAreRefusedBeforeAnythingChanges)
+{
+    auto game = Make(Seeded, 5, 4, 10);
+    for (const auto& [cols, rows] : {std::pair{-5, 7}, {5, -1}, {51, 4}, {5, 46}, {100000, 100000}})
+        EXPECT_THROW(game->BuildBoard(cols, rows), EError) << cols << " x " << rows;
+    EXPECT_EQ(game->Cols(), 5);
+    EXPECT_EQ(game->CardsBuilt(), 20);
+    game->BuildBoard(0, 4);
+    EXPECT_EQ(game->CardsBuilt(), 0);
+}
+
+TEST_F(GameTest, ANestedDealDuringTheDealPauseHasTheLastWord)
+{
+    Seeded.Seed(20);
+    auto game = Make(Seeded, 3, 3, 10);
+    View.OnPause = [&](int step) {
+        if (step == 1)
+            game->Deal(true);
+    };
+    game->Deal(true);
+    EXPECT_TRUE(game->GameOn());
+    int spare = 0;
+    for (int n = 1; n <= 9; ++n)
+        spare += game->Card(n).PicIndex == -1;
+    EXPECT_EQ(spare, 1);
+    EXPECT_EQ(Pairs(*game).size(), 4u);
+}
+
+TEST_F(GameTest, ANestedRebuildDuringTheDealPauseStopsTheDeal)
+{
+    Seeded.Seed(21);
+    auto game = Make(Seeded, 5, 4, 10);
+    View.OnPause = [&](int) { game->BuildBoard(3, 3); };
+    game->Deal(true);
+    EXPECT_FALSE(game->GameOn());
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(game->Card(n).PicIndex, -1);
+}
+
+TEST_F(GameTest, ANestedDealOrRebuildDuringJudgingAppliesNothing)
+{
+    for (const bool rebuild : {false, true}) {
+        Seeded.Seed(22);
+        View = TRecordingView();
+        auto game = Make(Seeded, 5, 4, 10);
+        game->Deal(true);
+        // Judge cards 19 and 20 so a smaller rebuilt table lacks them.
+        game->CardClick(19);
+        View.OnPause = [&](int) {
+            View.OnPause = nullptr;
+            if (rebuild)
+                game->BuildBoard(3, 3);
+            else
+                game->Deal(true);
+        };
+        game->CardClick(20);
+        EXPECT_EQ(game->Turned(), 0) << rebuild;
+        if (rebuild) {
+            EXPECT_EQ(game->CardsBuilt(), 9);
+        } else {
+            EXPECT_TRUE(game->GameOn());
+            for (int n = 1; n <= 20; ++n) {
+                EXPECT_FALSE(game->Card(n).FaceUp) << n;
+                EXPECT_NE(game->Card(n).PicIndex, -1) << n;
+            }
+        }
+    }
+}
+
+TEST_F(GameTest, AJudgingWithFewerThanTwoFaceUpCardsActsOnNone)
+{
+    Seeded.Seed(23);
+    auto game = Make(Seeded, 2, 2, 10);
+    game->Deal(true);
+    game->CardClick(1);
+    // "Alle umdrehen" turns card 1 down, but its back fails: no card is face up any more.
+    View.BackFails = true;
+    EXPECT_THROW(game->TurnAll(), EError);
+    View.BackFails = false;
+    ASSERT_FALSE(game->Card(1).FaceUp);
+    const auto pauses = View.Pauses;
+    const auto logged = View.Log.size();
+    game->CardClick(2); // the second card of the move: only it is face up
+    EXPECT_EQ(game->Turned(), 0);
+    EXPECT_EQ(View.Pauses, pauses);
+    EXPECT_EQ(View.Log.size(), logged + 1); // its picture, nothing else
+    EXPECT_TRUE(game->Card(2).FaceUp);
+}
+
+TEST_F(GameTest, StartInMidMoveBeginsAFreshGame)
+{
+    Seeded.Seed(24);
+    auto game = Make(Seeded, 5, 4, 10);
+    game->Deal(true);
+    game->CardClick(3);
+    game->Deal(true);
+    EXPECT_EQ(game->Turned(), 0);
+    EXPECT_TRUE(game->GameOn());
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_FALSE(game->Card(n).FaceUp);
+}
