@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the tests once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer, the Windows settings store through the cross compiler, and
+# last the whole suite of the normal build, ending with CTest's summary.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+bash "$top/scripts/setup.sh"
+
+echo "== Windows settings store (mingw-w64)"
+x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wshadow -Werror -I"$top/src/core" \
+  -c "$top/src/platform/RegistryStore.cpp" -o /dev/null
+
+echo "== sanitizer build"
+cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLARINO_SANITIZE=ON -DPELLARINO_BENCH=OFF >/dev/null
+cmake --build "$top/build-asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure -LE system
+
+echo "== build"
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build" -j "$jobs"
+ctest --test-dir "$top/build" -j "$jobs" --output-on-failure
