@@ -241,10 +241,15 @@ TPictureRef LoadPicture(std::string_view storedPath)
         QFile device;
         device.open(file.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
         QImageReader reader(&device, icon ? "ico" : "bmp");
-        const QSize size = reader.size();
-        if (!reader.canRead() || !size.isValid() || size.isEmpty())
+        if (!reader.canRead())
             throw EError("EInvalidGraphic", invalid);
-        CheckDeclaredSize(size.width(), size.height(), shownName);
+        // An icon's directory holds sizes of at most 256 x 256, so only a bitmap's is checked.
+        if (!icon) {
+            const QSize size = reader.size();
+            if (!size.isValid() || size.isEmpty())
+                throw EError("EInvalidGraphic", invalid);
+            CheckDeclaredSize(size.width(), size.height(), shownName);
+        }
         return std::make_shared<TRasterPicture>(localPath, shownName, file.Identity(localPath), icon ? "ico" : "bmp", invalid);
     }
     if (ext == "emf" || ext == "wmf")

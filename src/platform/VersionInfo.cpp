@@ -49,6 +49,9 @@ bool ParseFixedFileInfo(std::string_view elf, std::uint32_t& versionMS, std::uin
     const auto shstrndx = r.Read(is64 ? 0x3E : 0x32, 2);
     if (!shoff || !shentsize || !shnum || !shstrndx || *shstrndx >= *shnum || *shentsize < (is64 ? 64u : 40u))
         return false;
+    // The whole section header table lies inside the file, or the file is truncated.
+    if (*shoff > elf.size() || *shnum * *shentsize > elf.size() - *shoff)
+        return false;
 
     auto field = [&](std::uint64_t index, int offset64, int offset32, bool wide) {
         const std::uint64_t header = *shoff + index * *shentsize;

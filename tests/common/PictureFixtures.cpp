@@ -1,0 +1,172 @@
+#include "PictureFixtures.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+#include <cstdint>
+
+namespace fixtures {
+
+namespace {
+
+std::string Encode(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes.toStdString();
+}
+
+void U16(std::string& out, std::uint16_t v)
+{
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+
+void U32(std::string& out, std::uint32_t v)
+{
+    U16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+    U16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+// The offset of a JPEG marker segment (FF xx) after the start of image, or npos.
+std::size_t FindMarker(const std::string& jpeg, unsigned char marker)
+{
+    std::size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
+        if (static_cast<unsigned char>(jpeg[pos + 1]) == marker)
+            return pos;
+        const auto length = static_cast<std::size_t>(static_cast<unsigned char>(jpeg[pos + 2]) << 8 | static_cast<unsigned char>(jpeg[pos + 3]));
+        pos += 2 + length;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+QImage Pattern(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour.darker(160));
+    p.drawEllipse(QRect(width / 4, height / 4, width / 2, height / 2));
+    return image;
+}
+
+std::string Jpeg(const QImage& image, int quality)
+{
+    return Encode(image, "JPG", quality);
+}
+
+std::string Bmp(const QImage& image)
+{
+    return Encode(image, "BMP");
+}
+
+std::string Ico(const QImage& image)
+{
+    return Encode(image, "ICO");
+}
+
+std::string Emf()
+{
+    std::string records;
+    // EMR_SELECTOBJECT of the stock black brush, then EMR_RECTANGLE.
+    U32(records, 37);
+    U32(records, 12);
+    U32(records, 0x80000004);
+    U32(records, 43);
+    U32(records, 24);
+    for (std::uint32_t v : {10u, 10u, 90u, 90u})
+        U32(records, v);
+    std::string eof;
+    U32(eof, 14);
+    U32(eof, 20);
+    U32(eof, 0);
+    U32(eof, 16);
+    U32(eof, 20);
+
+    const std::uint32_t headerSize = 88;
+    std::string header;
+    U32(header, 1);
+    U32(header, headerSize);
+    for (std::uint32_t v : {0u, 0u, 99u, 99u})
+        U32(header, v); // bounds in device units
+    for (std::uint32_t v : {0u, 0u, 2646u, 2646u})
+        U32(header, v); // frame in 0.01 mm
+    U32(header, 0x464D4520); // " EMF"
+    U32(header, 0x10000);
+    U32(header, static_cast<std::uint32_t>(headerSize + records.size() + eof.size()));
+    U32(header, 4);   // records
+    U16(header, 1);   // handles
+    U16(header, 0);   // reserved
+    U32(header, 0);   // description length
+    U32(header, 0);   // description offset
+    U32(header, 0);   // palette entries
+    U32(header, 1024); // device size in pixels
+    U32(header, 768);
+    U32(header, 320); // device size in millimetres
+    U32(header, 240);
+    return header + records + eof;
+}
+
+std::string Wmf()
+{
+    std::string records;
+    // META_RECTANGLE: bottom, right, top, left.
+    U32(records, 7);
+    U16(records, 0x041B);
+    for (std::uint16_t v : {90, 90, 10, 10})
+        U16(records, v);
+    U32(records, 3); // META_EOF
+    U16(records, 0);
+
+    std::string meta;
+    U16(meta, 1);      // in memory
+    U16(meta, 9);      // header words
+    U16(meta, 0x0300); // version
+    U32(meta, static_cast<std::uint32_t>((18 + records.size()) / 2));
+    U16(meta, 0);      // objects
+    U32(meta, 7);      // largest record in words
+    U16(meta, 0);
+
+    std::string placeable;
+    U32(placeable, 0x9AC6CDD7);
+    U16(placeable, 0);
+    for (std::uint16_t v : {0, 0, 100, 100})
+        U16(placeable, v);
+    U16(placeable, 96);
+    U32(placeable, 0);
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i < placeable.size(); i += 2)
+        checksum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(placeable[i]) | static_cast<unsigned char>(placeable[i + 1]) << 8);
+    U16(placeable, checksum);
+    return placeable + meta + records;
+}
+
+std::string JpegWithDamagedData()
+{
+    std::string jpeg = Jpeg(Pattern(64, 48, QColor(0x42A5F5)));
+    const auto sos = FindMarker(jpeg, 0xDA);
+    if (sos != std::string::npos)
+        jpeg[sos + 6] = 0x33; // first component: DC and AC table 3, never defined
+    return jpeg;
+}
+
+std::string JpegDeclaring(int width, int height)
+{
+    std::string jpeg = Jpeg(Pattern(16, 16, QColor(0x66BB6A)));
+    const auto sof = FindMarker(jpeg, 0xC0);
+    if (sof != std::string::npos) {
+        jpeg[sof + 5] = static_cast<char>(height >> 8);
+        jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+        jpeg[sof + 7] = static_cast<char>(width >> 8);
+        jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+    }
+    return jpeg;
+}
+
+} // namespace fixtures

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+#include <string>
+
+// Picture files made in memory for the tests and benchmarks; none is copied from elsewhere.
+namespace fixtures {
+
+QImage Pattern(int width, int height, QColor colour);
+std::string Jpeg(const QImage& image, int quality = 85);
+std::string Bmp(const QImage& image);
+std::string Ico(const QImage& image);
+// A minimal enhanced metafile: header, one rectangle, end of file.
+std::string Emf();
+// A minimal placeable Windows metafile: header, one rectangle, end of file.
+std::string Wmf();
+// A JPEG whose header is sound but whose scan names a Huffman table that does not exist, so
+// libjpeg fails only when the picture data is decoded.
+std::string JpegWithDamagedData();
+// A JPEG whose frame header declares the given size.
+std::string JpegDeclaring(int width, int height);
+
+} // namespace fixtures

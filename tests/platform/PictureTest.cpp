@@ -1,0 +1,186 @@
+#include "Errors.h"
+#include "JpegDecoder.h"
+#include "Picture.h"
+#include "PictureCache.h"
+#include "PictureFixtures.h"
+#include "TempDir.h"
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace pellarino;
+
+namespace {
+
+std::string FailureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EError& error) {
+        return error.what();
+    }
+    return "(no failure)";
+}
+
+// Loading resolves relative paths against the current directory; the tests work in their own.
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOld = QDir::currentPath();
+        QDir::setCurrent(Dir.Root());
+    }
+    void TearDown() override { QDir::setCurrent(FOld); }
+
+    TTempDir Dir;
+
+private:
+    QString FOld;
+};
+
+} // namespace
+
+TEST_F(PictureTest, EachKnownExtensionLoadsAndDraws)
+{
+    const QImage image = fixtures::Pattern(32, 24, QColor(0xEF5350));
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.jpg", fixtures::Jpeg(image)}, {"b.JPG", fixtures::Jpeg(image)}, {"c.Jpeg", fixtures::Jpeg(image)},
+        {"d.bmp", fixtures::Bmp(image)},  {"e.ico", fixtures::Ico(image)},  {"f.emf", fixtures::Emf()},
+        {"g.wmf", fixtures::Wmf()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        Dir.Write(name, bytes);
+        try {
+            const auto picture = LoadPicture(name);
+            const auto rendered = picture->Rendered(QSize(40, 30));
+            ASSERT_TRUE(rendered) << name;
+            EXPECT_EQ(rendered->size(), QSize(40, 30)) << name;
+        } catch (const EError& error) {
+            ADD_FAILURE() << name << ": " << error.what();
+        }
+    }
+}
+
+TEST_F(PictureTest, PathsInTheListFilesWindowsFormOpenHere)
+{
+    QDir(Dir.Root()).mkpath(QStringLiteral("Bilder/Tiere"));
+    Dir.Write("Bilder/Tiere/Bär.jpg", fixtures::Jpeg(fixtures::Pattern(8, 8, Qt::red)));
+    EXPECT_NO_THROW(LoadPicture("Bilder\\Tiere\\B\xE4r.jpg"));
+    EXPECT_NO_THROW(LoadPicture("C:Bilder\\Tiere\\Bär.jpg"));
+}
+
+TEST_F(PictureTest, FilesThatCannotBeOpenedFailPromptly)
+{
+    QDir(Dir.Root()).mkdir(QStringLiteral("ordner.jpg"));
+    ASSERT_EQ(::mkfifo(Dir.Path("x.jpg").c_str(), 0600), 0);
+    for (const char* name : {"fehlt.jpg", "ordner.jpg", "x.jpg", "fehlt.bmp", "fehlt.emf"}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(FailureOf([&] { LoadPicture(name); }), std::string("Datei ") + name + " kann nicht geöffnet werden");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << name;
+    }
+}
+
+TEST_F(PictureTest, UnknownExtensionsAreNamed)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"x.png", "Unbekannte Bilddateierweiterung (.png)"},
+        {"ohne", "Unbekannte Bilddateierweiterung (.)"},
+        {"Bilder\\x.y\\ohne", "Unbekannte Bilddateierweiterung (.)"},
+        {"x.GIF", "Unbekannte Bilddateierweiterung (.GIF)"},
+    };
+    for (const auto& [name, message] : cases)
+        EXPECT_EQ(FailureOf([&] { LoadPicture(name); }), message) << name;
+}
+
+TEST_F(PictureTest, BrokenJpegHeadersFailAtLoadWithLibjpegsCode)
+{
+    Dir.Write("text.jpg", "Das ist kein Bild.\r\n");
+    Dir.Write("leer.jpg", "");
+    EXPECT_EQ(FailureOf([] { LoadPicture("text.jpg"); }), "JPEG-Fehler #53");
+    EXPECT_EQ(FailureOf([] { LoadPicture("leer.jpg"); }), "JPEG-Fehler #42");
+}
+
+TEST_F(PictureTest, DamagedJpegDataLoadsAndFailsOnlyWhenDrawn)
+{
+    Dir.Write("kaputt.jpg", fixtures::JpegWithDamagedData());
+    TPictureRef picture;
+    ASSERT_NO_THROW(picture = LoadPicture("kaputt.jpg"));
+    EXPECT_EQ(FailureOf([&] { picture->Rendered(QSize(10, 10)); }), "JPEG-Fehler #" + std::to_string(JERR_NO_HUFF_TABLE));
+}
+
+TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
+{
+    Dir.Write("riesig.jpg", fixtures::JpegDeclaring(65500, 65500));
+    EXPECT_EQ(FailureOf([] { LoadPicture("riesig.jpg"); }), "Das Bild riesig.jpg ist mit 65500 × 65500 Bildpunkten zu groß");
+    Dir.Write("gross.jpg", fixtures::JpegDeclaring(8000, 8000)); // 244 MiB of pixels: still allowed
+    EXPECT_NO_THROW(LoadPicture("gross.jpg"));
+}
+
+TEST_F(PictureTest, DamagedFilesOfEveryKindGiveAMessage)
+{
+    const std::string jpeg = fixtures::Jpeg(fixtures::Pattern(16, 16, Qt::blue));
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.bmp", "BM garbage that is not a bitmap"},
+        {"b.bmp", fixtures::Bmp(fixtures::Pattern(16, 16, Qt::blue)).substr(0, 20)},
+        {"c.ico", std::string("\0\0\1\0\1\0garbage", 13)},
+        {"d.ico", "kein Symbol"},
+        {"e.emf", fixtures::Emf().substr(0, 40)},
+        {"f.emf", std::string(200, '\xff')},
+        {"g.wmf", fixtures::Wmf().substr(0, 30)},
+        {"h.wmf", std::string(300, '\x07')},
+        {"i.bmp", ""},
+        {"j.emf", ""},
+    };
+    for (const auto& [name, bytes] : cases) {
+        Dir.Write(name, bytes);
+        const std::string failure = FailureOf([&] { LoadPicture(name)->Rendered(QSize(16, 16)); });
+        EXPECT_NE(failure, "(no failure)") << name;
+        EXPECT_FALSE(failure.empty()) << name;
+    }
+}
+
+TEST_F(PictureTest, ControlsShowingTheSameUnchangedFileShareOneDecodedPicture)
+{
+    const std::string path = Dir.Write("rueckseite.jpg", fixtures::Jpeg(fixtures::Pattern(64, 64, Qt::darkBlue)));
+    const auto first = LoadPicture("rueckseite.jpg")->Rendered(QSize(30, 20));
+    const auto second = LoadPicture("rueckseite.jpg")->Rendered(QSize(30, 20));
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_NE(LoadPicture("rueckseite.jpg")->Rendered(QSize(31, 20)).get(), first.get());
+
+    // A changed file is decoded anew at its next load.
+    Dir.Write("rueckseite.jpg", fixtures::Jpeg(fixtures::Pattern(64, 64, Qt::yellow)));
+    utimbuf times{1000, 1000};
+    ::utime(path.c_str(), &times);
+    const auto changed = LoadPicture("rueckseite.jpg")->Rendered(QSize(30, 20));
+    EXPECT_NE(changed.get(), first.get());
+    EXPECT_NE(changed->pixel(0, 0), first->pixel(0, 0));
+}
+
+TEST_F(PictureTest, DecodedPicturesAreReleasedWithTheirLastControl)
+{
+    Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(64, 64, Qt::green)));
+    const auto before = TPictureCache::Instance().LiveEntries();
+    {
+        const auto rendered = LoadPicture("foto.jpg")->Rendered(QSize(17, 13));
+        EXPECT_EQ(TPictureCache::Instance().LiveEntries(), before + 1);
+    }
+    EXPECT_EQ(TPictureCache::Instance().LiveEntries(), before);
+}
+
+TEST(JpegScale, TheSmallestScaleThatCoversTheTargetIsChosen)
+{
+    const struct {
+        int Width, Height;
+        QSize Target;
+        int Numerator;
+    } cases[] = {
+        {3000, 2000, QSize(100, 100), 1}, {3000, 2000, QSize(375, 250), 1}, {3000, 2000, QSize(376, 250), 2},
+        {3000, 2000, QSize(3000, 2000), 8}, {3000, 2000, QSize(6000, 10), 8}, {100, 100, QSize(50, 13), 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JpegScaleNumerator(c.Width, c.Height, c.Target), c.Numerator) << c.Target.width() << "x" << c.Target.height();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+// A temporary folder for one test, with helpers to write fixtures into it.
+class TTempDir {
+public:
+    TTempDir() { EXPECT_TRUE(FDir.isValid()); }
+    std::string Path(const std::string& name) const { return FDir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const std::string path = Path(name);
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+        EXPECT_TRUE(out.good()) << path;
+        return path;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    QString Root() const { return FDir.path(); }
+
+private:
+    QTemporaryDir FDir;
+};
