@@ -403,7 +403,10 @@ void TfrmZoravel::ClearPicture(int card)
 
 void TfrmZoravel::Beep()
 {
-    QApplication::beep();
+    if (FServices.Beep)
+        FServices.Beep();
+    else
+        QApplication::beep();
 }
 
 void TfrmZoravel::PauseStep()

@@ -30,6 +30,7 @@ struct TZoravelServices {
     IPause* Pause = nullptr;          // the real 500 ms pause when empty
     IRandom* Random = nullptr;        // the window's own generator when empty
     ISettingsStore* Store = nullptr;  // the per-user file when empty
+    std::function<void()> Beep;       // the system beep when empty
 };
 
 // The main window "Memory": title strip, board area with the card frames, menus, and the game.

@@ -1,0 +1,65 @@
+#include "CardImage.h"
+#include "PictureFixtures.h"
+#include "UiFixtures.h"
+
+#include <QtTest>
+
+using namespace pellarino;
+
+class CardImageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void DrawsItsPictureStretchedOverItsWholeSize()
+    {
+        TGameFolder folder;
+        TImage image;
+        image.resize(60, 20);
+        image.LoadFromFile("Bilder\\Blattteil.jpg");
+        const QImage shot = image.grab().toImage();
+        QCOMPARE(shot.size(), QSize(60, 20));
+        // The card back's blue reaches every corner: the picture is stretched, not fitted.
+        for (const QPoint corner : {QPoint(1, 1), QPoint(58, 1), QPoint(1, 18), QPoint(58, 18)})
+            QVERIFY2(qBlue(shot.pixel(corner)) > 120, qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+        image.Clear();
+        QVERIFY(!image.HasPicture());
+    }
+
+    void AFailureWhileDrawingIsReportedOnceAndTheControlThenShowsNothing()
+    {
+        TGameFolder folder;
+        TRecordingBoxes boxes;
+        QFile file(folder.Path(QStringLiteral("kaputt.jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const std::string bytes = fixtures::JpegWithDamagedData();
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        file.close();
+
+        TImage image;
+        image.resize(30, 30);
+        image.LoadFromFile("kaputt.jpg"); // the header is sound
+        image.grab();
+        image.grab();
+        QCoreApplication::processEvents();
+        image.grab();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.Shown.size(), 1);
+        QVERIFY(boxes.Shown.first().startsWith("error: JPEG-Fehler #"));
+        QVERIFY(boxes.Shown.first().endsWith('.'));
+        QVERIFY(!image.HasPicture());
+    }
+
+    void ALeftClickInsideIsAClick()
+    {
+        TImage image;
+        image.resize(30, 30);
+        image.SetTag(7);
+        int clicked = 0;
+        connect(&image, &TImage::Clicked, this, [&](TImage* sender) { clicked += sender->Tag(); });
+        QTest::mouseClick(&image, Qt::LeftButton);
+        QTest::mouseClick(&image, Qt::RightButton);
+        QCOMPARE(clicked, 7);
+    }
+};
+
+UI_SUITE(CardImageTest);
+#include "CardImageTest.moc"

@@ -1,0 +1,265 @@
+#include "CardFrame.h"
+#include "CardImage.h"
+#include "MediaPlayer.h"
+#include "UiFixtures.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace pellarino;
+
+namespace {
+
+QPoint InPanMain(const TfrmZoravel& window, const QWidget* frame)
+{
+    return frame->pos() - window.panMain->contentsRect().topLeft();
+}
+
+} // namespace
+
+class MemoryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void FirstStartShowsTheTitleTheMenusAndAFiveByFourBoard()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Memory"));
+        QCOMPARE(w.sttTitle->text(), QStringLiteral("Pellarino"));
+        QCOMPARE(w.size(), QSize(700, 600));
+        QCOMPARE(w.Panels().size(), std::size_t{20});
+        QCOMPARE(w.Game().CardsBuilt(), 20);
+        for (int n = 1; n <= 20; ++n) {
+            QCOMPARE(w.Game().Card(n).PicIndex, -1);
+            QVERIFY(!w.CardImage(n)->HasPicture());
+            QCOMPARE(w.CardImage(n)->Tag(), n);
+        }
+        // Card 5 heads column 2, the second entry of the frame grid.
+        QCOMPARE(w.GetCardPanel(2, 1)->Tag(), 5);
+        QCOMPARE(w.Panels()[1]->Tag(), 5);
+        QVERIFY(w.mnuNoDoubles->isChecked());
+        QVERIFY(w.mnuMusik->isChecked());
+        QVERIFY(!w.mnuSave->isEnabled());
+        QCOMPARE(w.Gre1->text(), QStringLiteral(" Größe ..."));
+        QVERIFY(w.Hilfe1->menu() == nullptr);
+        QCOMPARE(w.Game().PlayList().size(), std::size_t{12});
+        // The music was started by FormCreate and again after the settings.
+        QCOMPARE(test.MusicLog, (QStringList{"start", "start"}));
+        // The card frames cover the media player control.
+        QVERIFY(w.panMain->childAt(w.MediaPlayer1->geometry().center()) != w.MediaPlayer1);
+    }
+
+    void AThreeByThreeBoardPutsCardFourAtTheTopOfColumnTwo()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        test.Window->BuildBoard(3, 3);
+        QCOMPARE(test.Window->GetCardPanel(2, 1)->Tag(), 4);
+        QCOMPARE(test.Window->GetCardPanel(3, 3)->Tag(), 9);
+        QCOMPARE(test.Window->Panels().size(), std::size_t{9});
+    }
+
+    void TheLayoutDividesTheBoardAreaIncludingItsBorder()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.panMain->resize(672, 510);
+        w.panTop->resize(692, 34);
+        w.FormResize();
+        const int lefts[] = {0, 134, 268, 402, 536};
+        const int tops[] = {0, 127, 254, 381};
+        for (int i = 1; i <= 5; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                const TCardFrame* frame = w.GetCardPanel(i, j);
+                QCOMPARE(frame->size(), QSize(134, 127));
+                QCOMPARE(InPanMain(w, frame), QPoint(lefts[i - 1], tops[j - 1]));
+            }
+        QCOMPARE(w.sttTitle->x(), 271);
+        QCOMPARE(w.sttTitle->y(), 5);
+    }
+
+    void NarrowBoardsAndTitleStripsDoNotFail()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.panMain->resize(4, 100);
+        w.panTop->resize(100, 34);
+        w.FormResize();
+        QCOMPARE(w.GetCardPanel(5, 4)->width(), 0);
+        QCOMPARE(w.sttTitle->x(), 0);
+    }
+
+    void StartingWithoutTheListShowsOneBoxAndTheMediaPlayer()
+    {
+        TGameFolder folder(12, false);
+        TRecordingBoxes boxes;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(boxes.Shown, QStringList{"error: Datei Bilderliste.TXT kann nicht geöffnet werden."});
+        QVERIFY(w.Panels().empty());
+        QCOMPARE(w.CardCount(), 20);
+        QCOMPARE(w.Game().CardsBuilt(), 0);
+        QVERIFY(w.MediaPlayer1->isVisible());
+        QCOMPARE(w.panMain->childAt(w.MediaPlayer1->geometry().center() + QPoint(0, 0))->parentWidget(), w.MediaPlayer1);
+        QCOMPARE(w.MediaPlayer1->geometry(), QRect(40, 32, 253, 30));
+        // Dealing and turning find no cards; the player's buttons work with the mouse.
+        w.btnNeuClick();
+        w.btnAllClick();
+        QTest::mouseClick(w.MediaPlayer1->Button(TMediaPlayer::btStop), Qt::LeftButton);
+        QCOMPARE(test.MusicLog.last(), QStringLiteral("stop"));
+        QVERIFY(w.MediaPlayer1->Button(TMediaPlayer::btPlay)->isEnabled());
+        QVERIFY(!w.MediaPlayer1->Button(TMediaPlayer::btStop)->isEnabled());
+        QCOMPARE(boxes.Shown.size(), 1);
+    }
+
+    void OnlyTheMediaPlayerTakesTheFocusAndItsKeysWork()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.MediaPlayer1));
+        for (QWidget* child : w.findChildren<QWidget*>())
+            if (child != w.MediaPlayer1 && !qobject_cast<QMenu*>(child))
+                QVERIFY2(child->focusPolicy() == Qt::NoFocus || !child->isVisibleTo(&w) || child->parentWidget() == w.MediaPlayer1 ||
+                             qobject_cast<QMenuBar*>(child),
+                         qPrintable(child->objectName() + " " + child->metaObject()->className()));
+        // Right to "pause", then Space: the piece stops.
+        QTest::keyClick(w.MediaPlayer1, Qt::Key_Right);
+        QTest::keyClick(w.MediaPlayer1, Qt::Key_Space);
+        QCOMPARE(test.MusicLog.last(), QStringLiteral("stop"));
+        QVERIFY(w.mnuMusik->isChecked()); // the check mark does not follow the control
+    }
+
+    void ARightClickOnACardOpensTheBoardsMenu()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TImage* card = w.CardImage(6);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), card->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(card, &event);
+        QTRY_VERIFY(w.popMemory->isVisible());
+        QCOMPARE(w.popNeu->text(), QStringLiteral("Neues Spiel"));
+        QCOMPARE(w.Umdrehen1->text(), QStringLiteral("Umdrehen"));
+        w.popMemory->hide();
+    }
+
+    void MusikInvertsItsCheckAndStartsOrStops()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        test.MusicLog.clear();
+        test.Window->mnuMusik->trigger();
+        QVERIFY(!test.Window->mnuMusik->isChecked());
+        test.Window->mnuMusik->trigger();
+        QVERIFY(test.Window->mnuMusik->isChecked());
+        QCOMPARE(test.MusicLog, (QStringList{"stop", "start"}));
+        test.Window->mnuNoDoubles->trigger();
+        QVERIFY(!test.Window->mnuNoDoubles->isChecked());
+    }
+
+    void StoredSettingsApplyAndMusikOffStopsThePieceBeforeTheWindowShows()
+    {
+        TGameFolder folder;
+        QFile file(QString::fromStdString(folder.SettingsFile()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n\"IsMusik\"=dword:00000000\r\n"
+                   "\"IsNoDoppelt\"=dword:00000002\r\n\"Breite\"=dword:00000006\r\n\"Hoehe\"=dword:00000003\r\n"
+                   "\"Top\"=dword:00000014\r\n\"Left\"=dword:0000001e\r\n\"Width\"=dword:00000258\r\n\"Height\"=dword:000001f4\r\n");
+        file.close();
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        QCOMPARE(test.MusicLog, (QStringList{"start", "stop"}));
+        QVERIFY(!w.mnuMusik->isChecked());
+        QVERIFY(!w.mnuNoDoubles->isChecked());
+        QCOMPARE(w.Game().Cols(), 6);
+        QCOMPARE(w.Game().Rows(), 3);
+        QCOMPARE(w.Panels().size(), std::size_t{18});
+        QCOMPARE(w.pos(), QPoint(30, 20));
+        QCOMPARE(w.size(), QSize(600, 500));
+    }
+
+    void StoredBoundsAreFittedToTheScreen()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const struct {
+            const char* Name;
+            QRect Stored;
+            QRect Expected;
+        } cases[] = {
+            {"off every screen", QRect(screen.right() + 500, screen.bottom() + 500, 400, 300), QRect(screen.topLeft(), QSize(400, 300))},
+            {"wider than the screen", QRect(100, 50, screen.width() + 10, 300), QRect(screen.left(), 50, screen.width(), 300)},
+            {"as high as the screen", QRect(100, 50, 400, screen.height()), QRect(100, screen.top(), 400, screen.height())},
+            {"fits", QRect(10, 20, 500, 400), QRect(10, 20, 500, 400)},
+        };
+        for (const auto& c : cases) {
+            TGameFolder folder;
+            QFile file(QString::fromStdString(folder.SettingsFile()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n\"IsMusik\"=dword:1\r\n"
+                                      "\"IsNoDoppelt\"=dword:1\r\n\"Breite\"=dword:5\r\n\"Hoehe\"=dword:4\r\n\"Top\"=dword:%1\r\n"
+                                      "\"Left\"=dword:%2\r\n\"Width\"=dword:%3\r\n\"Height\"=dword:%4\r\n")
+                           .arg(c.Stored.top(), 0, 16)
+                           .arg(c.Stored.left(), 0, 16)
+                           .arg(c.Stored.width(), 0, 16)
+                           .arg(c.Stored.height(), 0, 16)
+                           .toLatin1());
+            file.close();
+            TWindowUnderTest test(folder);
+            QCOMPARE(QRect(test.Window->pos(), test.Window->size()), c.Expected);
+        }
+    }
+
+    void ClosingStoresAllEightValues()
+    {
+        TGameFolder folder;
+        {
+            TWindowUnderTest test(folder);
+            test.Window->mnuMusik->trigger();
+            test.Window->move(33, 44);
+            test.Window->resize(640, 480);
+            test.Window->BuildBoard(7, 6);
+            test.Window->show();
+            test.Window->close();
+        }
+        QFile file(QString::fromStdString(folder.SettingsFile()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        for (const char* value : {"\"IsMusik\"=dword:00000000", "\"IsNoDoppelt\"=dword:00000001", "\"Breite\"=dword:00000007",
+                                  "\"Hoehe\"=dword:00000006", "\"Top\"=dword:0000002c", "\"Left\"=dword:00000021",
+                                  "\"Width\"=dword:00000280", "\"Height\"=dword:000001e0"})
+            QVERIFY2(stored.contains(value), value);
+    }
+
+    void AMusicThatCannotBeOpenedUndoesTheWindowWithoutTouchingTheSettings()
+    {
+        TGameFolder folder;
+        TRegFileStore store(folder.SettingsFile());
+        TZoravelServices services;
+        services.OpenMusic = []() -> std::unique_ptr<ITitleMusic> { return OpenTitleMusic("fehlt.mp3"); };
+        services.Store = &store;
+        QVERIFY_THROWS_EXCEPTION(std::exception, TfrmZoravel{services});
+        QVERIFY(frmZoravel == nullptr);
+        QVERIFY(!QFile::exists(QString::fromStdString(folder.SettingsFile())));
+    }
+};
+
+UI_SUITE(MemoryTest);
+#include "MemoryTest.moc"

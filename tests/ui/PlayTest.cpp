@@ -1,0 +1,179 @@
+#include "CardImage.h"
+#include "UiFixtures.h"
+
+#include <QtTest>
+
+using namespace pellarino;
+
+namespace {
+
+int PartnerOf(const TGame& game, int card)
+{
+    for (int n = 1; n <= game.CardsBuilt(); ++n)
+        if (n != card && game.Card(n).PicIndex == game.Card(card).PicIndex)
+            return n;
+    return 0;
+}
+
+QString NameOf(const TGame& game, int card)
+{
+    return QString::fromStdString(game.PlayList()[game.Card(card).PicIndex]).section(QLatin1Char('\\'), -1);
+}
+
+void Click(TfrmZoravel& window, int card)
+{
+    QTest::mouseClick(window.CardImage(card), Qt::LeftButton);
+}
+
+// What every card's control must hold in a game: nothing when out of play, its picture when
+// face up, the back otherwise.
+void CheckBoard(TfrmZoravel& window)
+{
+    const TGame& game = window.Game();
+    for (int n = 1; n <= game.CardsBuilt(); ++n) {
+        const TCard& card = game.Card(n);
+        const QString expected = card.PicIndex == -1 ? QString() : card.FaceUp ? NameOf(game, n) : QStringLiteral("back");
+        QCOMPARE(Showing(window, n), expected);
+    }
+}
+
+} // namespace
+
+class PlayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void AWholeGameIsPlayedByClickingCards()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.mnuStart->trigger();
+        QVERIFY(w.Game().GameOn());
+        QCOMPARE(test.Pause.Steps, 1);
+        CheckBoard(w);
+
+        int moves = 0;
+        for (;;) {
+            int first = 0;
+            for (int n = 1; n <= 20 && !first; ++n)
+                if (w.Game().Card(n).PicIndex != -1)
+                    first = n;
+            if (!first)
+                break;
+            // Every other move first misses: a card with another picture.
+            int second = PartnerOf(w.Game(), first);
+            if (moves % 2 == 0)
+                for (int n = 1; n <= 20; ++n)
+                    if (w.Game().Card(n).PicIndex != -1 && w.Game().Card(n).PicIndex != w.Game().Card(first).PicIndex) {
+                        second = n;
+                        break;
+                    }
+            const bool match = w.Game().Card(second).PicIndex == w.Game().Card(first).PicIndex;
+            Click(w, first);
+            QCOMPARE(Showing(w, first), NameOf(w.Game(), first));
+            Click(w, first); // a second click on it does nothing
+            QCOMPARE(w.Game().Turned(), 1);
+            const int stepsBefore = test.Pause.Steps;
+            Click(w, second);
+            QCOMPARE(test.Pause.Steps - stepsBefore, match ? 2 : 4);
+            QCOMPARE(Showing(w, first), match ? QString() : QStringLiteral("back"));
+            QCOMPARE(Showing(w, second), match ? QString() : QStringLiteral("back"));
+            CheckBoard(w);
+            ++moves;
+        }
+        QCOMPARE(moves, 19); // ten pairs, a miss before each but the last
+        QVERIFY(w.Game().GameOn());
+        QCOMPARE(test.Beeps, 0);
+    }
+
+    void ClicksDuringJudgingBeepAndChangeNothing()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.btnNeuClick();
+        int other = 0;
+        for (int n = 2; n <= 20 && !other; ++n)
+            if (w.Game().Card(n).PicIndex != w.Game().Card(1).PicIndex)
+                other = n;
+        test.Pause.During = [&] { Click(w, 20); };
+        Click(w, 1);
+        Click(w, other);
+        test.Pause.During = nullptr;
+        QCOMPARE(test.Beeps, 4);
+        CheckBoard(w);
+        QCOMPARE(w.Game().Turned(), 0);
+    }
+
+    void StartInMidMoveBeginsAFreshGame()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.btnNeuClick();
+        Click(w, 3);
+        w.popNeu->trigger();
+        QCOMPARE(w.Game().Turned(), 0);
+        QVERIFY(w.Game().GameOn());
+        CheckBoard(w);
+        for (int n = 1; n <= 20; ++n)
+            QCOMPARE(Showing(w, n), QStringLiteral("back"));
+    }
+
+    void TurnAllShowsAndHidesTheCardsInPlay()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.BuildBoard(3, 3);
+        w.btnNeuClick();
+        w.mnuDrehen->trigger();
+        CheckBoard(w);
+        int shown = 0;
+        for (int n = 1; n <= 9; ++n)
+            shown += !Showing(w, n).isEmpty() && Showing(w, n) != QStringLiteral("back");
+        QCOMPARE(shown, 8);
+        w.Umdrehen1->trigger();
+        CheckBoard(w);
+    }
+
+    void AMissingCardBackIsReportedAndEndsTheDeal()
+    {
+        TGameFolder folder;
+        TRecordingBoxes boxes;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        QFile::remove(folder.Path(QStringLiteral("Bilder/Blattteil.jpg")));
+        w.show();
+        // Through the event loop, so the default error handler reports the failure.
+        QMetaObject::invokeMethod(w.mnuStart, "trigger", Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.Shown, QStringList{"error: Datei Bilder\\Blattteil.jpg kann nicht geöffnet werden."});
+        QVERIFY(!w.Game().GameOn());
+    }
+
+    void ANewBoardSizeDuringJudgingLeavesTheNewBoardAlone()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.btnNeuClick();
+        test.Pause.During = [&] {
+            test.Pause.During = nullptr;
+            w.BuildBoard(3, 3);
+        };
+        Click(w, 19);
+        Click(w, 20);
+        QCOMPARE(w.Game().CardsBuilt(), 9);
+        QCOMPARE(w.Game().Turned(), 0);
+        QVERIFY(w.Game().GameOn());
+        // No click turns a card of the new board until the next deal.
+        Click(w, 1);
+        QCOMPARE(Showing(w, 1), QString());
+    }
+};
+
+UI_SUITE(PlayTest);
+#include "PlayTest.moc"

@@ -1,0 +1,86 @@
+#include "UiFixtures.h"
+
+#include "CardImage.h"
+#include "Game.h"
+#include "PictureFixtures.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+using namespace pellarino;
+
+void TQuickPause::Step()
+{
+    ++Steps;
+    if (auto during = During)
+        during();
+    QCoreApplication::processEvents();
+}
+
+TGameFolder::TGameFolder(int pictures, bool withList) : FOld(QDir::currentPath())
+{
+    QDir dir(FDir.path());
+    dir.mkpath(QStringLiteral("Bilder/Tiere"));
+    dir.mkpath(QStringLiteral("config"));
+    auto write = [&](const QString& name, const std::string& bytes) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    };
+    write(QStringLiteral("Bilder/Blattteil.jpg"), fixtures::Jpeg(fixtures::Pattern(32, 32, QColor(0x3949AB))));
+    QByteArray list = ";Tiere\r\n;=====\r\n";
+    for (int i = 0; i < pictures; ++i) {
+        const QString name = QStringLiteral("Bild%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        write(QStringLiteral("Bilder/Tiere/") + name, fixtures::Jpeg(fixtures::Pattern(32, 32, QColor::fromHsv(i * 29 % 360, 200, 230))));
+        list += "Bilder\\Tiere\\" + name.toLatin1() + "\r\n";
+    }
+    if (withList)
+        WriteList(list);
+    QDir::setCurrent(FDir.path());
+}
+
+TGameFolder::~TGameFolder()
+{
+    QDir::setCurrent(FOld);
+}
+
+void TGameFolder::WriteList(const QByteArray& bytes) const
+{
+    QFile file(Path(QStringLiteral("Bilderliste.TXT")));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+QByteArray TGameFolder::ReadList() const
+{
+    QFile file(Path(QStringLiteral("Bilderliste.TXT")));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+TWindowUnderTest::TWindowUnderTest(const TGameFolder& folder) : Store(folder.SettingsFile())
+{
+    TZoravelServices services;
+    services.OpenMusic = [this] { return std::make_unique<TFakeMusic>(&MusicLog); };
+    services.Pause = &Pause;
+    services.Random = &Random;
+    services.Store = &Store;
+    services.Beep = [this] { ++Beeps; };
+    Window = std::make_unique<TfrmZoravel>(services);
+}
+
+TWindowUnderTest::~TWindowUnderTest()
+{
+    Window.reset();
+}
+
+QString Showing(TfrmZoravel& window, int card)
+{
+    TImage* image = window.CardImage(card);
+    if (!image || !image->HasPicture())
+        return QString();
+    const QString name = QString::fromStdString(image->Picture()->ShownName());
+    if (name == QString::fromLatin1(kCardBack))
+        return QStringLiteral("back");
+    return name.section(QLatin1Char('\\'), -1);
+}

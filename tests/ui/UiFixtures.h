@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Memory.h"
+#include "MessageBoxes.h"
+#include "Pause.h"
+#include "RegFileStore.h"
+#include "TitleMusic.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+
+std::map<QString, std::function<std::unique_ptr<QObject>()>>& UiSuites();
+
+#define UI_SUITE(Class) \
+    static const bool Class##Registered = [] { \
+        UiSuites()[QStringLiteral(#Class)] = [] { return std::make_unique<Class>(); }; \
+        return true; \
+    }()
+
+// Message boxes that are recorded and answered instead of shown.
+class TRecordingBoxes final : public pellarino::IMessageBoxes {
+public:
+    TRecordingBoxes() { pellarino::SetMessageBoxes(this); }
+    ~TRecordingBoxes() override { pellarino::SetMessageBoxes(nullptr); }
+    QStringList Shown;
+    bool Answer = true;
+    void Information(const QString& text) override { Shown << "info: " + text; }
+    bool Confirm(const QString& text) override
+    {
+        Shown << "confirm: " + text;
+        return Answer;
+    }
+    void Error(const QString& text) override { Shown << "error: " + text; }
+};
+
+// A pause step that handles events but never sleeps; it may run a command nested in it.
+class TQuickPause final : public pellarino::IPause {
+public:
+    int Steps = 0;
+    std::function<void()> During;
+    void Step() override;
+};
+
+// A title music that only keeps its state, and logs what was asked of it.
+class TFakeMusic final : public pellarino::ITitleMusic {
+public:
+    explicit TFakeMusic(QStringList* log) : FLog(log) {}
+    void Start() override
+    {
+        *FLog << "start";
+        FState = pellarino::TMusicState::Playing;
+    }
+    void Stop() override
+    {
+        *FLog << "stop";
+        FState = pellarino::TMusicState::Stopped;
+    }
+    void Close() override
+    {
+        *FLog << "close";
+        FState = pellarino::TMusicState::NotOpen;
+    }
+    void Seek(double seconds) override { FPosition = seconds; }
+    double Position() const override { return FPosition; }
+    double Length() const override { return 10; }
+    pellarino::TMusicState State() const override { return FState; }
+    void SetFinishedHandler(std::function<void()>) override {}
+
+private:
+    QStringList* FLog;
+    pellarino::TMusicState FState = pellarino::TMusicState::Stopped;
+    double FPosition = 0;
+};
+
+// Deterministic draws; the window's seeding from the clock is ignored.
+class TFixedRandom final : public pellarino::IRandom {
+public:
+    std::int32_t Draw(std::int32_t n) override
+    {
+        return n <= 0 ? 0 : std::uniform_int_distribution<std::int32_t>(0, n - 1)(FEngine);
+    }
+
+private:
+    std::mt19937 FEngine{4711};
+};
+
+// A game folder in a temporary directory, made the current directory while it lives:
+// a list of pictures, the pictures and the card back, and a settings file beside them.
+class TGameFolder {
+public:
+    explicit TGameFolder(int pictures = 12, bool withList = true);
+    ~TGameFolder();
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+    void WriteList(const QByteArray& bytes) const;
+    QByteArray ReadList() const;
+    std::string SettingsFile() const { return Path(QStringLiteral("config/Pellarino.reg")).toStdString(); }
+
+private:
+    QTemporaryDir FDir;
+    QString FOld;
+};
+
+// The main window with every outside service replaced.
+struct TWindowUnderTest {
+    explicit TWindowUnderTest(const TGameFolder& folder);
+    ~TWindowUnderTest();
+
+    QStringList MusicLog;
+    TQuickPause Pause;
+    TFixedRandom Random;
+    pellarino::TRegFileStore Store;
+    int Beeps = 0;
+    std::unique_ptr<pellarino::TfrmZoravel> Window;
+};
+
+// The picture a card's control shows: "" (nothing), "back", or the file name part.
+QString Showing(pellarino::TfrmZoravel& window, int card);
