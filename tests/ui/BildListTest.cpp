@@ -1,1 +1,314 @@
+#include "BildList.h"
+#include "CardImage.h"
+#include "Ueberschrift.h"
+#include "UiFixtures.h"
 
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace pellarino;
+
+namespace {
+
+const QByteArray kList = ";Tiere\r\n;=====\r\nBilder\\Tiere\\Bild00.jpg\r\nBilder\\Tiere\\Bild01.jpg\r\n\r\n;Obst\r\n;====\r\nBilder\\Tiere\\Bild02.jpg\r\n";
+
+QStringList Rows(const TfrmBildList& editor)
+{
+    QStringList rows;
+    for (int i = 0; i < editor.lbxBilder->count(); ++i)
+        rows << editor.lbxBilder->item(i)->text();
+    return rows;
+}
+
+} // namespace
+
+class BildListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void OpeningSelectsTheThirdRowOnlyWhenThereAreMoreThanTwo()
+    {
+        const struct {
+            QByteArray List;
+            int Selected;
+            QString Field;
+        } cases[] = {
+            {"", -1, ""},
+            {"a.jpg\r\n", -1, ""},
+            {"a.jpg\r\nb.jpg\r\n", -1, ""},
+            {kList, 2, "Bilder\\Tiere\\Bild00.jpg"},
+        };
+        for (const auto& c : cases) {
+            TGameFolder folder;
+            folder.WriteList(c.List);
+            TfrmBildList editor(nullptr);
+            QCOMPARE(editor.lbxBilder->currentRow(), c.Selected);
+            QCOMPARE(editor.edtFullName->text(), c.Field);
+            QCOMPARE(editor.edtFullName->isReadOnly(), c.Selected >= 0);
+            if (c.Selected >= 0)
+                QVERIFY(editor.imgVorschau->HasPicture());
+        }
+    }
+
+    void TheWindowIsLaidOutAsDesigned()
+    {
+        TGameFolder folder;
+        folder.WriteList(kList);
+        TfrmBildList editor(nullptr);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QCOMPARE(editor.windowTitle(), QStringLiteral("Bilderliste bearbeiten"));
+        QCOMPARE(Rows(editor), (QStringList{"Tiere", "=====", "Bild00.jpg", "Bild01.jpg", "", "Obst", "====", "Bild02.jpg"}));
+        QCOMPARE(editor.lbxBilder->font().pixelSize(), 13);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor.lbxBilder));
+        QVERIFY(editor.btnSave->isDefault());
+        QCOMPARE(editor.popNew->text(), QStringLiteral("Bild hinzufügen\tEinfg"));
+        QCOMPARE(editor.popDelete->text(), QStringLiteral("Bild entfernen\tEntf"));
+        QCOMPARE(editor.edtFullName->x(), 5);
+        QCOMPARE(editor.edtFullName->width(), editor.Panel5->width() - 10);
+        editor.resize(900, 500);
+        QCOMPARE(editor.edtFullName->width(), editor.Panel5->width() - 10);
+        QCOMPARE(editor.btnCancel->x() + editor.btnCancel->width(), 900 - 7);
+    }
+
+    void PictureRowsAreReadOnlyAndHeadingRowsEditTheHeading()
+    {
+        TGameFolder folder;
+        folder.WriteList(kList);
+        TfrmBildList editor(nullptr);
+        const QColor tooltip = editor.edtFullName->palette().color(QPalette::ToolTipBase);
+        QCOMPARE(editor.edtFullName->palette().color(QPalette::Base), tooltip);
+        editor.lbxBilder->setCurrentRow(6); // the underline row of "Obst"
+        QCOMPARE(editor.edtFullName->text(), QStringLiteral("Obst"));
+        QVERIFY(!editor.edtFullName->isReadOnly());
+        QCOMPARE(editor.edtFullName->palette().color(QPalette::Base), editor.palette().color(QPalette::Base));
+        editor.lbxBilder->setCurrentRow(5);
+        QCOMPARE(editor.edtFullName->text(), QStringLiteral("Obst"));
+        QTest::keyClicks(editor.edtFullName, "baum");
+        QCOMPARE(Rows(editor).mid(5, 2), (QStringList{"Obstbaum", "========"}));
+        editor.lbxBilder->setCurrentRow(4); // a blank row: empty, read-only, no preview
+        QCOMPARE(editor.edtFullName->text(), QString());
+        QVERIFY(editor.edtFullName->isReadOnly());
+        QVERIFY(!editor.imgVorschau->isVisibleTo(&editor));
+        QCOMPARE(editor.edtFullName->palette().color(QPalette::Base), tooltip);
+        QCOMPARE(Rows(editor).mid(5, 2), (QStringList{"Obstbaum", "========"}));
+    }
+
+    void EnterInTheListOrTheFieldSavesAndCloses()
+    {
+        for (const bool inField : {false, true}) {
+            TGameFolder folder;
+            folder.WriteList(";Tiere\n;=====\nBilder\\Tiere\\Bild00.jpg\n");
+            TfrmBildList editor(nullptr);
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            QWidget* target = inField ? static_cast<QWidget*>(editor.edtFullName) : editor.lbxBilder;
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QCOMPARE(editor.result(), int(QDialog::Accepted));
+            QVERIFY(!editor.isVisible());
+            QCOMPARE(folder.ReadList(), QByteArray(";Tiere\r\n;=====\r\nBilder\\Tiere\\Bild00.jpg\r\n"));
+        }
+    }
+
+    void EscapeCancelsWithoutWriting()
+    {
+        TGameFolder folder;
+        folder.WriteList(";Tiere\n;=====\nBilder\\Tiere\\Bild00.jpg\n");
+        TfrmBildList editor(nullptr);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTest::keyClick(editor.lbxBilder, Qt::Key_Escape);
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        QCOMPARE(folder.ReadList(), QByteArray(";Tiere\n;=====\nBilder\\Tiere\\Bild00.jpg\n"));
+    }
+
+    void InsertAndDeleteActInTheListButNotInTheField()
+    {
+        TGameFolder folder;
+        folder.WriteList(kList);
+        TRecordingBoxes boxes;
+        boxes.Answer = false;
+        TfrmBildList editor(nullptr);
+        int dialogs = 0;
+        editor.OpenPicture = [&]() -> std::optional<QString> {
+            ++dialogs;
+            return std::nullopt;
+        };
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.edtFullName->setFocus();
+        QTest::keyClick(editor.edtFullName, Qt::Key_Insert);
+        QTest::keyClick(editor.edtFullName, Qt::Key_Delete);
+        QCOMPARE(dialogs, 0);
+        QVERIFY(boxes.Shown.isEmpty());
+        editor.lbxBilder->setFocus();
+        QTest::keyClick(editor.lbxBilder, Qt::Key_Insert);
+        QTest::keyClick(editor.lbxBilder, Qt::Key_Delete);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(boxes.Shown, QStringList{"confirm: Soll das Bild \"Bild00.jpg\" wirklich entfernt werden?"});
+        QCOMPARE(editor.lbxBilder->count(), 8);
+    }
+
+    void AddingAndRemovingPicturesRestoresTheCurrentDirectory()
+    {
+        TGameFolder folder;
+        folder.WriteList(kList);
+        TRecordingBoxes boxes;
+        const QString home = QDir::currentPath();
+        TfrmBildList editor(nullptr);
+        const QString chosen = folder.Path(QStringLiteral("Bilder/Tiere/Neu Bär.jpg"));
+        QFile::copy(folder.Path(QStringLiteral("Bilder/Blattteil.jpg")), chosen);
+        std::optional<QString> answer;
+        editor.OpenPicture = [&] {
+            QDir::setCurrent(folder.Path(QStringLiteral("Bilder")));
+            return answer;
+        };
+        editor.lbxBilder->setCurrentRow(0);
+        editor.popNewClick(); // cancelled
+        QCOMPARE(QDir::currentPath(), home);
+        QCOMPARE(editor.lbxBilder->count(), 8);
+
+        answer = chosen;
+        editor.popNewClick();
+        QCOMPARE(QDir::currentPath(), home);
+        QCOMPARE(editor.lbxBilder->currentRow(), 2); // below the heading's underline
+        QCOMPARE(editor.lbxBilder->item(2)->text(), QStringLiteral("Neu Bär.jpg"));
+        QCOMPARE(editor.edtFullName->text(), chosen);
+        QVERIFY(editor.imgVorschau->HasPicture());
+
+        // The same file name again, in other letter case: refused, the existing row selected.
+        answer = folder.Path(QStringLiteral("NEU BÄR.JPG"));
+        editor.lbxBilder->setCurrentRow(7);
+        editor.popNewClick();
+        QCOMPARE(QDir::currentPath(), home);
+        QCOMPARE(editor.lbxBilder->count(), 9);
+        QCOMPARE(editor.lbxBilder->currentRow(), 2);
+        QCOMPARE(boxes.Shown, QStringList{"info: \"NEU BÄR.JPG\"\nDas Bild steht schon in der Bilderliste"});
+
+        // A heading text is a display text too.
+        answer = folder.Path(QStringLiteral("obst"));
+        editor.popNewClick();
+        QCOMPARE(editor.lbxBilder->currentRow(), 6);
+
+        editor.btnSaveClick();
+        // Stored in the list's own code page, since every character fits.
+        QVERIFY(folder.ReadList().contains(QString(chosen).replace(QStringLiteral("ä"), QString(QChar(0xE4))).toLatin1()));
+    }
+
+    void RemovingTheLastRowLeavesNothingSelected()
+    {
+        TGameFolder folder;
+        folder.WriteList(kList);
+        TRecordingBoxes boxes;
+        TfrmBildList editor(nullptr);
+        editor.lbxBilder->setCurrentRow(7);
+        editor.popDeleteClick();
+        QCOMPARE(editor.lbxBilder->count(), 7);
+        QCOMPARE(editor.Editor().Selected(), -1);
+        QCOMPARE(editor.lbxBilder->currentRow(), -1);
+        editor.popDeleteClick(); // nothing selected: nothing asked
+        QCOMPARE(boxes.Shown.size(), 1);
+    }
+
+    void NewHeadingsAreCheckedAndAppended()
+    {
+        TGameFolder folder;
+        folder.WriteList(kList);
+        TRecordingBoxes boxes;
+        TfrmBildList editor(nullptr);
+        QString typed;
+        editor.AskHeading = [&]() -> std::optional<QString> { return typed; };
+        typed = QStringLiteral(" ab ");
+        editor.Button1Click();
+        typed = QStringLiteral("   ");
+        editor.Button1Click();
+        typed = QStringLiteral("  Fahrzeuge ");
+        editor.Button1Click();
+        QCOMPARE(boxes.Shown, (QStringList{"info: ab ist keine zulässige Überschrift", "info: Die neue Überschrift wurde hinten angefügt"}));
+        QCOMPARE(Rows(editor).mid(8), (QStringList{"", "Fahrzeuge", "========="}));
+        QCOMPARE(editor.lbxBilder->currentRow(), 9);
+        QCOMPARE(editor.edtFullName->text(), QStringLiteral("Fahrzeuge"));
+    }
+
+    void TheHeadingDialogClosesWithEnterOrEscape()
+    {
+        for (const bool enter : {true, false}) {
+            TfrmUeberschrift dialog(nullptr);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edtUeber));
+            QTest::keyClicks(dialog.edtUeber, "Obst");
+            QTest::keyClick(dialog.edtUeber, enter ? Qt::Key_Return : Qt::Key_Escape);
+            QCOMPARE(dialog.result(), int(enter ? QDialog::Accepted : QDialog::Rejected));
+        }
+        TfrmUeberschrift dialog(nullptr);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Neue Überschrift"));
+        QCOMPARE(dialog.btnCancel->text(), QStringLiteral("Abbruch"));
+        dialog.show();
+        QCOMPARE(dialog.edtUeber->x(), 5);
+        dialog.resize(500, 90);
+        QCOMPARE(dialog.edtUeber->width(), dialog.Panel1->width() - 10);
+        QCOMPARE(dialog.btnCancel->x(), 500 - 84);
+    }
+
+    void AListComesBackExactlyAsTheWritingRulesSay()
+    {
+        TGameFolder folder;
+        const QByteArray read("\xEF\xBB\xBF;M\xE4use\r;=====\n \t \r\nBilder\\K\xE4se.jpg\n\rC:\\x;y\\z.jpg\0danach\r\n", 61);
+        folder.WriteList(read);
+        TfrmBildList editor(nullptr);
+        editor.btnSaveClick();
+        QCOMPARE(folder.ReadList(), QByteArray("\xEF\xBB\xBF;M\xE4use\r\n;=====\r\n \t \r\nBilder\\K\xE4se.jpg\r\n\r\nC:\\x;y\\z.jpg\r\n"));
+    }
+
+    void AFailedSaveKeepsTheOldFileAndStillClosesWithOk()
+    {
+        TGameFolder folder;
+        folder.WriteList(kList);
+        TRecordingBoxes boxes;
+        TfrmBildList editor(nullptr);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 16;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        editor.btnSave->click();
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(boxes.Shown, QStringList{"error: Stream-Write-Fehler."});
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(folder.ReadList(), kList);
+    }
+
+    void SavingRebuildsTheBoardAndCancellingLeavesTheGame()
+    {
+        for (const bool save : {true, false}) {
+            TGameFolder folder;
+            TWindowUnderTest test(folder);
+            TfrmZoravel& w = *test.Window;
+            w.btnNeuClick();
+            QTimer::singleShot(0, [save] {
+                QVERIFY(frmBildList);
+                (save ? frmBildList->btnSave : frmBildList->btnCancel)->click();
+            });
+            w.mnuListebearbeiten->trigger();
+            QVERIFY(frmBildList == nullptr);
+            QCOMPARE(w.Game().CardsBuilt(), 20);
+            for (int n = 1; n <= 20; ++n)
+                QCOMPARE(Showing(w, n), save ? QString() : QStringLiteral("back"));
+            QVERIFY(w.Game().GameOn());
+        }
+    }
+};
+
+UI_SUITE(BildListTest);
+#include "BildListTest.moc"

@@ -1,1 +1,205 @@
+#include "About.h"
+#include "CardImage.h"
+#include "Groesse.h"
+#include "UiFixtures.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace pellarino;
+
+namespace {
+
+// An ELF file holding nothing but the version section with the given file version.
+QByteArray ElfWithVersion(quint16 major, quint16 minor, quint16 release, quint16 build)
+{
+    QByteArray elf(64, '\0');
+    elf.replace(0, 4, "\x7f" "ELF");
+    elf[4] = 2;
+    elf[5] = 1;
+    auto put = [&](int at, quint64 value, int bytes) {
+        if (elf.size() < at + bytes)
+            elf.resize(at + bytes, '\0');
+        for (int i = 0; i < bytes; ++i)
+            elf[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const int data = elf.size();
+    put(data, 0xFEEF04BD, 4);
+    put(data + 8, quint32(major) << 16 | minor, 4);
+    put(data + 12, quint32(release) << 16 | build, 4);
+    put(data + 48, 0, 4);
+    const QByteArray names = QByteArray(1, '\0') + ".fixed_file_info" + '\0' + ".shstrtab" + '\0';
+    const int namesAt = elf.size();
+    elf += names;
+    const int shoff = elf.size();
+    elf.resize(shoff + 3 * 64, '\0');
+    put(shoff + 64, 1, 4);
+    put(shoff + 64 + 0x18, data, 8);
+    put(shoff + 64 + 0x20, 52, 8);
+    put(shoff + 128, 18, 4);
+    put(shoff + 128 + 0x18, namesAt, 8);
+    put(shoff + 128 + 0x20, names.size(), 8);
+    put(0x28, shoff, 8);
+    put(0x3A, 64, 2);
+    put(0x3C, 3, 2);
+    put(0x3E, 2, 2);
+    return elf;
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void TheSizeDialogAcceptsOnlySizesWithinTheLimits()
+    {
+        const struct {
+            const char* Cols;
+            const char* Rows;
+            bool Accepted;
+        } cases[] = {
+            {"3", "3", true},   {"50", "45", true}, {"2", "4", false},  {"51", "4", false}, {"5", "2", false},
+            {"5", "46", false}, {"", "4", false},   {"5 ", "4", false}, {"a", "4", false},  {"$A", "x5", true},
+        };
+        for (const auto& c : cases) {
+            TRecordingBoxes boxes;
+            TfrmGroesse dialog(nullptr);
+            dialog.show();
+            dialog.edtBreite->setText(QString::fromLatin1(c.Cols));
+            dialog.edtHoehe->setText(QString::fromLatin1(c.Rows));
+            dialog.btnOK->click();
+            QCOMPARE(dialog.isVisible(), !c.Accepted);
+            QCOMPARE(dialog.result(), int(c.Accepted ? QDialog::Accepted : QDialog::Rejected));
+            QVERIFY(boxes.Shown.isEmpty());
+            QCOMPARE(dialog.edtBreite->text(), QString::fromLatin1(c.Cols));
+        }
+    }
+
+    void TheSizeDialogStartsOnAbbrechenAndTakesTwoTypedCharacters()
+    {
+        TfrmGroesse dialog(nullptr);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Abmessungen"));
+        QCOMPARE(dialog.size(), QSize(304, 107));
+        dialog.SetBreite(5);
+        dialog.SetHoehe(4);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.btnCancel));
+        QCOMPARE(dialog.edtBreite->text(), QStringLiteral("5"));
+        QCOMPARE(dialog.edtHoehe->text(), QStringLiteral("4"));
+        dialog.edtHoehe->clear();
+        QTest::keyClicks(dialog.edtHoehe, "123");
+        QCOMPARE(dialog.edtHoehe->text(), QStringLiteral("12"));
+        dialog.btnCancel->setFocus();
+        QTest::keyClick(dialog.btnCancel, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.GetBreite(), 5);
+    }
+
+    void ANewSizeRebuildsAndTheSameSizeKeepsTheGame()
+    {
+        const struct {
+            const char* Name;
+            const char* Cols;
+            const char* Rows;
+            bool Ok;
+            int Cards;
+            bool Kept;
+        } cases[] = {
+            {"same size", "5", "4", true, 20, true},
+            {"rows only", "5", "3", true, 15, false},
+            {"both", "6", "6", true, 36, false},
+            {"cancelled", "9", "9", false, 20, true},
+        };
+        for (const auto& c : cases) {
+            TGameFolder folder;
+            TWindowUnderTest test(folder);
+            TfrmZoravel& w = *test.Window;
+            w.btnNeuClick();
+            QTimer::singleShot(0, [&] {
+                QVERIFY(frmGroesse);
+                QCOMPARE(frmGroesse->edtBreite->text(), QStringLiteral("5"));
+                QCOMPARE(frmGroesse->edtHoehe->text(), QStringLiteral("4"));
+                frmGroesse->edtBreite->setText(QString::fromLatin1(c.Cols));
+                frmGroesse->edtHoehe->setText(QString::fromLatin1(c.Rows));
+                (c.Ok ? frmGroesse->btnOK : frmGroesse->btnCancel)->click();
+            });
+            w.Gre1->trigger();
+            QVERIFY(frmGroesse == nullptr);
+            QCOMPARE(w.Game().CardsBuilt(), c.Cards);
+            QVERIFY2(w.Game().GameOn(), c.Name);
+            for (int n = 1; n <= c.Cards; ++n)
+                QCOMPARE(Showing(w, n), c.Kept ? QStringLiteral("back") : QString());
+        }
+    }
+
+    void TheSizeDialogsCloseBoxAndEscapeCancel()
+    {
+        for (const bool escape : {true, false}) {
+            TfrmGroesse dialog(nullptr);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            if (escape)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        }
+    }
+
+    void TheAboutWindowShowsTheVersionReadFromTheExecutable()
+    {
+        int major = -1, minor = -1, release = -1, build = -1;
+        QVERIFY(ReadVersionNumbers(PELLARINO_EXE, major, minor, release, build));
+        QCOMPARE(QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build),
+                 QStringLiteral("%1.%2.%3.%4").arg(PELLARINO_VERSION_MAJOR).arg(PELLARINO_VERSION_MINOR).arg(PELLARINO_VERSION_PATCH).arg(PELLARINO_VERSION_TWEAK));
+        QVERIFY(!ReadVersionNumbers("/bin/sh", major, minor, release, build));
+        QCOMPARE(major, PELLARINO_VERSION_MAJOR); // left alone
+
+        const struct {
+            QByteArray File;
+            QString Label;
+        } cases[] = {
+            {ElfWithVersion(1, 1, 0, 4), "Version 1.1"},
+            {ElfWithVersion(2, 10, 3, 7), "Version 2.10"},
+            {"kein Programm", "Version 1.0"},
+            {ElfWithVersion(1, 1, 0, 4).left(100), "Version 1.0"},
+        };
+        for (const auto& c : cases) {
+            QTemporaryFile file;
+            QVERIFY(file.open());
+            file.write(c.File);
+            file.close();
+            TfrmAbout about(nullptr, file.fileName());
+            QCOMPARE(about.lblVer->text(), c.Label);
+        }
+        TfrmAbout about(nullptr, QStringLiteral("/bin/sh"));
+        QCOMPARE(about.lblVer->text(), QStringLiteral("Version 1.0"));
+    }
+
+    void TheAboutWindowClosesWithEnterButNotWithEscape()
+    {
+        TfrmAbout about(nullptr);
+        QCOMPARE(about.windowTitle(), QStringLiteral("Info"));
+        QCOMPARE(about.size(), QSize(298, 213));
+        QVERIFY(about.ProgramIcon->HasPicture());
+        QCOMPARE(about.Pellarino->text(), QStringLiteral("Pellarino"));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about.OKButton));
+        QTest::keyClick(&about, Qt::Key_Escape);
+        QVERIFY(about.isVisible());
+        QTest::keyClick(about.OKButton, Qt::Key_Return);
+        QVERIFY(!about.isVisible());
+        QCOMPARE(about.result(), int(QDialog::Accepted));
+    }
+};
+
+UI_SUITE(DialogsTest);
+#include "DialogsTest.moc"
