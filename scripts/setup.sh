@@ -12,7 +12,7 @@ packages=(
   fonts-liberation fonts-urw-base35 fonts-noto-color-emoji
   # test and benchmark
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils python3-xlib imagemagick
+  xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick
   # making the sample data
   sox lame bc
   # compiling the Windows settings store

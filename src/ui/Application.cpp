@@ -7,8 +7,8 @@ namespace pellarino {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // The application title: the caption of the plain message boxes and the error boxes.
     setApplicationName(QStringLiteral("Pellarino"));
-    setApplicationDisplayName(QStringLiteral("Pellarino"));
     setOrganizationName(QStringLiteral("Arvelstad"));
 }
 

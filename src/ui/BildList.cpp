@@ -341,6 +341,10 @@ void TfrmBildList::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormResize();
+    // Only now does the list know its height: show the selected row without hiding the rows above.
+    lbxBilder->scrollToTop();
+    if (QListWidgetItem* current = lbxBilder->currentItem())
+        lbxBilder->scrollToItem(current, QAbstractItemView::EnsureVisible);
 }
 
 bool TfrmBildList::eventFilter(QObject* watched, QEvent* event)

@@ -43,8 +43,8 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<ITitleMusic> music, QWidget* parent)
     setObjectName(QStringLiteral("MediaPlayer1"));
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(2);
 
     const std::array<std::pair<QStyle::StandardPixmap, QString>, btCount> looks = {{
         {QStyle::SP_MediaPlay, QStringLiteral("Wiedergabe")},
@@ -60,7 +60,7 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<ITitleMusic> music, QWidget* parent)
     for (int i = 0; i < btCount; ++i) {
         auto* b = new QToolButton(this);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRaise(true);
+        b->setAutoRaise(false);
         b->setIcon(looks[i].first == QStyle::SP_CustomBase ? DrawnIcon(static_cast<TButton>(i)) : style()->standardIcon(looks[i].first));
         b->setToolTip(looks[i].second);
         b->setAccessibleName(looks[i].second);
@@ -161,8 +161,20 @@ void TMediaPlayer::MoveCurrent(int delta)
 
 void TMediaPlayer::ShowCurrent()
 {
-    for (int i = 0; i < btCount; ++i)
-        FButtons[i]->setAutoRaise(!(hasFocus() && i == FCurrent));
+    update();
+}
+
+void TMediaPlayer::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The button that the keys act on is framed while the control has the focus.
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    QPen pen(palette().color(QPalette::WindowText));
+    pen.setStyle(Qt::DotLine);
+    p.setPen(pen);
+    p.drawRect(FButtons[FCurrent]->geometry().adjusted(-1, -1, 0, 0));
 }
 
 void TMediaPlayer::focusInEvent(QFocusEvent* event)

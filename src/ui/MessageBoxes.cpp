@@ -25,7 +25,7 @@ int Run(QMessageBox& box)
 
 void TQtMessageBoxes::Information(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     Run(box);
 }
@@ -43,7 +43,7 @@ bool TQtMessageBoxes::Confirm(const QString& text)
 
 void TQtMessageBoxes::Error(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok);
     Run(box);
 }
 

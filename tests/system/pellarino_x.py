@@ -1,0 +1,177 @@
+"""Drives the real Pellarino program in an X server from outside, as a person would."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from Xlib import X, display, protocol
+
+EXE = os.environ.get("PELLARINO_EXE", "")
+DATA = os.environ.get("PELLARINO_DATA", "")
+
+
+def wait_until(predicate, timeout=20.0, step=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+class Screen:
+    def __init__(self):
+        self.d = display.Display()
+        self.root = self.d.screen().root
+        self.name_atom = self.d.intern_atom("_NET_WM_NAME")
+        self.utf8 = self.d.intern_atom("UTF8_STRING")
+
+    def title(self, win):
+        try:
+            prop = win.get_full_property(self.name_atom, self.utf8)
+            if prop:
+                return prop.value.decode("utf-8", "replace")
+            name = win.get_wm_name()
+            return name if isinstance(name, str) else None
+        except Exception:
+            return None
+
+    def windows(self):
+        result = []
+
+        def walk(win):
+            try:
+                attrs = win.get_attributes()
+                children = win.query_tree().children
+            except Exception:
+                return
+            title = self.title(win)
+            if title is not None and attrs.map_state == X.IsViewable:
+                result.append((title, win))
+            for child in children:
+                walk(child)
+
+        walk(self.root)
+        return result
+
+    def find(self, title, timeout=20.0):
+        return wait_until(lambda: next((w for t, w in self.windows() if t == title), None), timeout)
+
+    def geometry(self, win):
+        g = win.get_geometry()
+        pos = win.translate_coords(self.root, 0, 0)
+        return (-pos.x, -pos.y, g.width, g.height)
+
+    def close(self, win):
+        """Asks the window to close, as its close box does."""
+        protocols = self.d.intern_atom("WM_PROTOCOLS")
+        delete = self.d.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        win.send_event(event, event_mask=X.NoEventMask)
+        self.d.flush()
+
+    def pixel(self, x, y):
+        raw = self.root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        return (raw[2], raw[1], raw[0])
+
+    def region(self, x, y, w, h):
+        return bytes(self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def click(x, y, button=1):
+    xdotool("mousemove", x, y)
+    time.sleep(0.05)
+    xdotool("click", button)
+
+
+def key(name):
+    xdotool("key", name)
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=False)
+
+
+class GameFolderTest(unittest.TestCase):
+    """Runs each test in a fresh copy of the sample game folder with a fresh settings folder."""
+
+    def setUp(self):
+        self.assertTrue(os.path.isfile(EXE), EXE)
+        self.tmp = tempfile.mkdtemp(prefix="pellarino-")
+        self.folder = os.path.join(self.tmp, "spiel")
+        shutil.copytree(DATA, self.folder)
+        self.config = os.path.join(self.tmp, "config")
+        self.settings = os.path.join(self.config, "Arvelstad", "Pellarino.reg")
+        self.proc = None
+        self.screen = Screen()
+        self.shots = os.environ.get("PELLARINO_SHOTS", os.path.join(self.tmp, "shots"))
+        os.makedirs(self.shots, exist_ok=True)
+
+    def tearDown(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start(self):
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
+        env.pop("QT_QPA_PLATFORM", None)
+        self.proc = subprocess.Popen([EXE], cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self.proc
+
+    def wait_exit(self, timeout=20):
+        return self.proc.wait(timeout=timeout)
+
+    def read_settings(self):
+        with open(self.settings, "rb") as f:
+            return f.read().decode("latin-1")
+
+
+class Board:
+    """Where the cards of a board lie on the screen, measured from the main window."""
+
+    def __init__(self, screen, window, cols=5, rows=4):
+        x, y, width, height = screen.geometry(window)
+        # The menu bar ends where the title strip's bevel begins.
+        menu = wait_until(lambda: next((dy for dy in range(1, 60) if screen.pixel(x + 300, y + dy) != screen.pixel(x + 300, y)), None), 5)
+        assert menu, "menu bar not found"
+        pan_left, pan_top = x + 10, y + menu + 34
+        pan_width, pan_height = width - 20, height - menu - 34 - 10
+        self.origin = (pan_left + 2, pan_top + 2)  # inside the board area's border
+        self.w, self.h = pan_width // cols, pan_height // rows
+        self.cols, self.rows = cols, rows
+        self.menu_y = y + menu // 2
+        self.menu_item = lambda index: y + menu + 11 + 22 * index
+
+    def centre(self, card):
+        col, row = (card - 1) // self.rows, (card - 1) % self.rows
+        return (self.origin[0] + col * self.w + self.w // 2, self.origin[1] + row * self.h + self.h // 2)
+
+    def cards(self):
+        return range(1, self.cols * self.rows + 1)
+
+
+def is_back(screen, board, card):
+    """The card back is blue and violet: sample a point a quarter into the card."""
+    cx, cy = board.centre(card)
+    r, g, b = screen.pixel(cx - board.w // 4, cy - board.h // 4)
+    return b > r + 20 and b > g + 40
+
+
+def is_empty(screen, board, card):
+    cx, cy = board.centre(card)
+    r, g, b = screen.pixel(cx, cy)
+    return abs(r - g) < 8 and abs(g - b) < 8 and r > 200
+
+
+def picture_of(screen, board, card):
+    cx, cy = board.centre(card)
+    return screen.region(cx - 12, cy - 12, 24, 24)

@@ -1,0 +1,85 @@
+"""A game played with the mouse in the real program."""
+
+import os
+import time
+import unittest
+
+from pellarino_x import Board, GameFolderTest, click, is_back, is_empty, picture_of, screenshot, wait_until
+
+
+class PlayTest(GameFolderTest):
+    def test_a_game_is_played_with_the_mouse(self):
+        self.start()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window)
+        time.sleep(0.5)
+        board = Board(self.screen, window)
+        s = self.screen
+
+        # "Spiel" -> "Start": every card shows its back after the deal's pause.
+        click(62, board.menu_y)
+        click(90, board.menu_item(0))
+        self.assertTrue(wait_until(lambda: all(is_back(s, board, n) for n in board.cards()), 10), "dealt backs")
+
+        # "Umdrehen" from the board's context menu shows every card; the pictures give the pairs.
+        x, y = board.centre(6)
+        click(x, y, button=3)
+        click(x + 20, y + 33)
+        self.assertTrue(wait_until(lambda: not any(is_back(s, board, n) for n in board.cards()), 5), "all turned")
+        time.sleep(0.3)
+        pictures = {}
+        for n in board.cards():
+            pictures.setdefault(picture_of(s, board, n), []).append(n)
+        pairs = list(pictures.values())
+        self.assertEqual(sorted(len(p) for p in pairs), [2] * 10)
+        click(x, y, button=3)
+        click(x + 20, y + 33)
+        self.assertTrue(wait_until(lambda: all(is_back(s, board, n) for n in board.cards()), 5), "all hidden again")
+
+        # A mismatch: both show their pictures, and two seconds later their backs again.
+        a, b = pairs[0][0], pairs[1][0]
+        click(*board.centre(a))
+        click(*board.centre(b))
+        time.sleep(0.3)
+        self.assertFalse(is_back(s, board, a) or is_back(s, board, b))
+        self.assertTrue(wait_until(lambda: is_back(s, board, a) and is_back(s, board, b), 5), "turned back")
+        screenshot(os.path.join(self.shots, "after-mismatch.png"))
+
+        # A match: one second later both frames are empty.
+        a, b = pairs[0]
+        click(*board.centre(a))
+        click(*board.centre(b))
+        self.assertTrue(wait_until(lambda: is_empty(s, board, a) and is_empty(s, board, b), 5), "pair removed")
+        screenshot(os.path.join(self.shots, "after-match.png"))
+        self.assertTrue(all(is_back(s, board, n) for n in board.cards() if n not in (a, b)))
+
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_the_editor_and_the_about_window_open_from_the_menus(self):
+        self.start()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window)
+        time.sleep(0.5)
+        board = Board(self.screen, window)
+        click(20, board.menu_y)
+        click(60, board.menu_item(0))
+        editor = self.screen.find("Bilderliste bearbeiten")
+        self.assertIsNotNone(editor, "editor")
+        time.sleep(0.5)
+        screenshot(os.path.join(self.shots, "editor.png"))
+        self.screen.close(editor)
+        self.assertTrue(wait_until(lambda: self.screen.find("Bilderliste bearbeiten", 0.1) is None, 5))
+
+        click(180, board.menu_y)
+        about = self.screen.find("Info")
+        self.assertIsNotNone(about, "about window straight from the menu bar")
+        time.sleep(0.3)
+        screenshot(os.path.join(self.shots, "about.png"))
+        self.screen.close(about)
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

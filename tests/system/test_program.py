@@ -1,0 +1,58 @@
+"""The real program in an X server: start, close, missing files, the failed start."""
+
+import os
+import time
+import unittest
+
+from pellarino_x import GameFolderTest, key, screenshot, wait_until
+
+
+class ProgramTest(GameFolderTest):
+    def test_starts_with_the_board_and_ends_with_exit_code_zero_on_the_close_request(self):
+        self.start()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window, "no window 'Memory'")
+        time.sleep(0.5)
+        screenshot(os.path.join(self.shots, "start.png"))
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+        settings = self.read_settings()
+        for name in ("IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"):
+            self.assertIn('"%s"=dword:' % name, settings)
+
+    def test_a_missing_list_shows_one_error_box_then_a_window_without_cards(self):
+        os.remove(os.path.join(self.folder, "Bilderliste.TXT"))
+        self.start()
+        box = self.screen.find("Pellarino")
+        self.assertIsNotNone(box, "no error box")
+        screenshot(os.path.join(self.shots, "missing-list.png"))
+        key("Return")
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window)
+        time.sleep(0.5)
+        screenshot(os.path.join(self.shots, "no-board.png"))
+        self.assertIsNone(self.screen.find("Pellarino", timeout=0.5), "only one box")
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_music_that_cannot_be_opened_stops_the_start_with_exit_code_one(self):
+        music = os.path.join(self.folder, "Titelmusik.mp3")
+        for case, content in (("missing", None), ("empty", b""), ("text", b"Das ist keine Musik.\r\n")):
+            with self.subTest(case=case):
+                if os.path.exists(music):
+                    os.remove(music)
+                if content is not None:
+                    with open(music, "wb") as f:
+                        f.write(content)
+                self.start()
+                box = self.screen.find("Anwendungsfehler")
+                self.assertIsNotNone(box, "no last-resort box")
+                screenshot(os.path.join(self.shots, "music-%s.png" % case))
+                self.assertIsNone(self.screen.find("Memory", timeout=0.3))
+                key("Return")
+                self.assertEqual(self.wait_exit(), 1)
+                self.assertFalse(os.path.exists(self.settings), "no settings are written")
+
+
+if __name__ == "__main__":
+    unittest.main()

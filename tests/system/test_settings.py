@@ -1,0 +1,62 @@
+"""The stored settings survive a restart of the real program."""
+
+import os
+import re
+import subprocess
+import time
+import unittest
+
+from pellarino_x import Board, GameFolderTest, click, wait_until
+
+
+def values(text):
+    return {m.group(1): int(m.group(2), 16) for m in re.finditer(r'"(\w+)"=dword:([0-9a-fA-F]{8})', text)}
+
+
+class SettingsTest(GameFolderTest):
+    def test_options_and_window_size_are_stored_and_applied_at_the_next_start(self):
+        self.start()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window)
+        time.sleep(0.5)
+        board = Board(self.screen, window)
+        for item in (0, 1):  # "Keine doppelten Bilder", then "Musik"
+            click(120, board.menu_y)
+            click(150, board.menu_item(item))
+            time.sleep(0.2)
+        subprocess.run(["xdotool", "windowsize", str(window.id), "800", "650"], check=True)
+        self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (800, 650), 5))
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+        stored = values(self.read_settings())
+        self.assertEqual(stored["IsMusik"], 0)
+        self.assertEqual(stored["IsNoDoppelt"], 0)
+        self.assertEqual((stored["Breite"], stored["Hoehe"]), (5, 4))
+        self.assertEqual((stored["Width"], stored["Height"]), (800, 650))
+        self.assertEqual(set(stored), {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"})
+
+        # The next start applies them: the size directly, the options as they are stored again.
+        self.start()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window)
+        self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (800, 650), 5))
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(values(self.read_settings()), stored)
+
+    def test_a_failed_start_leaves_the_stored_settings_untouched(self):
+        os.makedirs(os.path.dirname(self.settings))
+        before = b'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n"IsMusik"=dword:00000001\r\n'
+        with open(self.settings, "wb") as f:
+            f.write(before)
+        os.remove(os.path.join(self.folder, "Titelmusik.mp3"))
+        self.start()
+        self.assertIsNotNone(self.screen.find("Anwendungsfehler"))
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        self.assertEqual(self.wait_exit(), 1)
+        with open(self.settings, "rb") as f:
+            self.assertEqual(f.read(), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
