@@ -92,6 +92,13 @@ def click(x, y, button=1):
     xdotool("click", button)
 
 
+def choose(menu_at, item_at, button=1):
+    """Opens a menu (or a context menu with button 3) and chooses one of its entries."""
+    click(*menu_at, button=button)
+    time.sleep(0.4)  # the menu needs a moment to appear
+    click(*item_at)
+
+
 def key(name):
     xdotool("key", name)
 
@@ -160,10 +167,10 @@ class Board:
 
 
 def is_back(screen, board, card):
-    """The card back is blue and violet: sample a point a quarter into the card."""
+    """The card back is deep blue to violet: sample a point a quarter into the card."""
     cx, cy = board.centre(card)
     r, g, b = screen.pixel(cx - board.w // 4, cy - board.h // 4)
-    return b > r + 20 and b > g + 40
+    return r < 160 and g < 110 and b > 140
 
 
 def is_empty(screen, board, card):

@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, click, is_back, is_empty, picture_of, screenshot, wait_until
+from pellarino_x import Board, GameFolderTest, choose, click, is_back, is_empty, picture_of, screenshot, wait_until
 
 
 class PlayTest(GameFolderTest):
@@ -17,14 +17,12 @@ class PlayTest(GameFolderTest):
         s = self.screen
 
         # "Spiel" -> "Start": every card shows its back after the deal's pause.
-        click(62, board.menu_y)
-        click(90, board.menu_item(0))
+        choose((62, board.menu_y), (90, board.menu_item(0)))
         self.assertTrue(wait_until(lambda: all(is_back(s, board, n) for n in board.cards()), 10), "dealt backs")
 
         # "Umdrehen" from the board's context menu shows every card; the pictures give the pairs.
         x, y = board.centre(6)
-        click(x, y, button=3)
-        click(x + 20, y + 33)
+        choose((x, y), (x + 20, y + 33), button=3)
         self.assertTrue(wait_until(lambda: not any(is_back(s, board, n) for n in board.cards()), 5), "all turned")
         time.sleep(0.3)
         pictures = {}
@@ -32,8 +30,7 @@ class PlayTest(GameFolderTest):
             pictures.setdefault(picture_of(s, board, n), []).append(n)
         pairs = list(pictures.values())
         self.assertEqual(sorted(len(p) for p in pairs), [2] * 10)
-        click(x, y, button=3)
-        click(x + 20, y + 33)
+        choose((x, y), (x + 20, y + 33), button=3)
         self.assertTrue(wait_until(lambda: all(is_back(s, board, n) for n in board.cards()), 5), "all hidden again")
 
         # A mismatch: both show their pictures, and two seconds later their backs again.
@@ -62,8 +59,7 @@ class PlayTest(GameFolderTest):
         self.assertIsNotNone(window)
         time.sleep(0.5)
         board = Board(self.screen, window)
-        click(20, board.menu_y)
-        click(60, board.menu_item(0))
+        choose((20, board.menu_y), (60, board.menu_item(0)))
         editor = self.screen.find("Bilderliste bearbeiten")
         self.assertIsNotNone(editor, "editor")
         time.sleep(0.5)

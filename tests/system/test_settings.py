@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, click, wait_until
+from pellarino_x import Board, GameFolderTest, choose, wait_until
 
 
 def values(text):
@@ -21,8 +21,7 @@ class SettingsTest(GameFolderTest):
         time.sleep(0.5)
         board = Board(self.screen, window)
         for item in (0, 1):  # "Keine doppelten Bilder", then "Musik"
-            click(120, board.menu_y)
-            click(150, board.menu_item(item))
+            choose((120, board.menu_y), (150, board.menu_item(item)))
             time.sleep(0.2)
         subprocess.run(["xdotool", "windowsize", str(window.id), "800", "650"], check=True)
         self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (800, 650), 5))
