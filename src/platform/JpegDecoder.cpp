@@ -41,8 +41,10 @@ int JpegScaleNumerator(int width, int height, QSize target)
     return 8;
 }
 
+namespace {
+
 // No C++ object with a destructor may live in these frames: libjpeg leaves them by longjmp.
-bool ReadJpegHeader(std::FILE* file, TJpegHeader& header, int& errorCode)
+bool ReadHeader(void (*attach)(j_decompress_ptr, const void*), const void* source, TJpegHeader& header, int& errorCode)
 {
     jpeg_decompress_struct info;
     TErrorManager errors;
@@ -53,12 +55,36 @@ bool ReadJpegHeader(std::FILE* file, TJpegHeader& header, int& errorCode)
         jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_stdio_src(&info, file);
+    attach(&info, source);
     jpeg_read_header(&info, TRUE);
     header.Width = static_cast<int>(info.image_width);
     header.Height = static_cast<int>(info.image_height);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+struct TMemory {
+    const unsigned char* Data;
+    std::size_t Size;
+};
+
+} // namespace
+
+bool ReadJpegHeader(std::FILE* file, TJpegHeader& header, int& errorCode)
+{
+    return ReadHeader([](j_decompress_ptr info, const void* f) { jpeg_stdio_src(info, static_cast<std::FILE*>(const_cast<void*>(f))); }, file,
+                      header, errorCode);
+}
+
+bool ReadJpegHeader(const unsigned char* data, std::size_t size, TJpegHeader& header, int& errorCode)
+{
+    const TMemory memory{data, size};
+    return ReadHeader(
+        [](j_decompress_ptr info, const void* m) {
+            const auto* mem = static_cast<const TMemory*>(m);
+            jpeg_mem_src(info, mem->Data, static_cast<unsigned long>(mem->Size));
+        },
+        &memory, header, errorCode);
 }
 
 bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode)

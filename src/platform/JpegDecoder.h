@@ -14,6 +14,8 @@ struct TJpegHeader {
 
 // Both report libjpeg's message code in errorCode and return false on a failure.
 bool ReadJpegHeader(std::FILE* file, TJpegHeader& header, int& errorCode);
+// The same over bytes in memory, such as the start of a file.
+bool ReadJpegHeader(const unsigned char* data, std::size_t size, TJpegHeader& header, int& errorCode);
 
 // Decodes with the smallest DCT scale that still covers target, so a photo shown on a small
 // card costs little more than its entropy decoding.

@@ -14,6 +14,8 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +25,11 @@ namespace pellarino {
 
 std::shared_ptr<const QImage> TPicture::Rendered(QSize size) const
 {
-    const std::string key = FIdentity + '|' + std::to_string(size.width()) + 'x' + std::to_string(size.height());
+    char target[32];
+    const int n = std::snprintf(target, sizeof target, "|%dx%d", size.width(), size.height());
+    std::string key;
+    key.reserve(FIdentity.size() + static_cast<std::size_t>(n));
+    key.append(FIdentity).append(target, static_cast<std::size_t>(n));
     return TPictureCache::Instance().Get(key, [&] { return Decode(size); });
 }
 
@@ -38,49 +44,118 @@ namespace {
 // rather than waited for.
 class TOpenFile {
 public:
-    TOpenFile(const std::string& localPath, const std::string& shownName)
+    TOpenFile(const std::string& localPath, const std::string& shownName) : FFd(::open(localPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
-        const int fd = ::open(localPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        if (FFd < 0)
             CannotOpen(shownName);
-        if (::fstat(fd, &FStat) != 0 || !S_ISREG(FStat.st_mode)) {
-            ::close(fd);
-            CannotOpen(shownName);
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        FFile = ::fdopen(fd, "rb");
-        if (!FFile) {
-            ::close(fd);
+        if (::fstat(FFd, &FStat) != 0 || !S_ISREG(FStat.st_mode)) {
+            ::close(FFd);
             CannotOpen(shownName);
         }
     }
-    ~TOpenFile() { std::fclose(FFile); }
+    ~TOpenFile()
+    {
+        if (FFile)
+            std::fclose(FFile);
+        else
+            ::close(FFd);
+    }
     TOpenFile(const TOpenFile&) = delete;
     TOpenFile& operator=(const TOpenFile&) = delete;
 
-    std::FILE* File() const { return FFile; }
-    int Fd() const { return ::fileno(FFile); }
+    // A stream over the file, made when first asked for.
+    std::FILE* File()
+    {
+        if (!FFile) {
+            ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
+            FFile = ::fdopen(FFd, "rb");
+            if (!FFile)
+                throw EError("EFOpenError", "Datei kann nicht gelesen werden");
+        }
+        return FFile;
+    }
+    int Fd() const { return FFd; }
     long long Size() const { return static_cast<long long>(FStat.st_size); }
 
+    // Up to size bytes from the start of the file.
+    std::size_t ReadStart(unsigned char* buffer, std::size_t size) const
+    {
+        const auto n = ::pread(FFd, buffer, size, 0);
+        return n < 0 ? 0 : static_cast<std::size_t>(n);
+    }
+
+    // The file as it is now: its path, size, modification time and inode.
     std::string Identity(const std::string& localPath) const
     {
-        return localPath + '|' + std::to_string(FStat.st_size) + '|' + std::to_string(FStat.st_mtim.tv_sec) + '.' +
-               std::to_string(FStat.st_mtim.tv_nsec) + '|' + std::to_string(FStat.st_ino);
+        char stamp[96];
+        const int n = std::snprintf(stamp, sizeof stamp, "|%lld|%lld.%ld|%llu", static_cast<long long>(FStat.st_size),
+                                    static_cast<long long>(FStat.st_mtim.tv_sec), static_cast<long>(FStat.st_mtim.tv_nsec),
+                                    static_cast<unsigned long long>(FStat.st_ino));
+        std::string identity;
+        identity.reserve(localPath.size() + static_cast<std::size_t>(n));
+        identity.append(localPath).append(stamp, static_cast<std::size_t>(n));
+        return identity;
     }
 
     std::string ReadAll() const
     {
         std::string bytes;
         bytes.resize(static_cast<std::size_t>(std::max(0LL, Size())));
-        const auto n = std::fread(bytes.data(), 1, bytes.size(), FFile);
-        bytes.resize(n);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const auto n = ::pread(FFd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
         return bytes;
     }
 
 private:
+    int FFd;
     std::FILE* FFile = nullptr;
     struct stat FStat {};
 };
+
+// Headers that libjpeg has already read. A load reads the file's first bytes every time and
+// parses them anew unless they are byte for byte those of the same unchanged file, so dealing
+// thousands of card backs parses the back's header once.
+class THeaderCache {
+public:
+    bool Find(const std::string& identity, std::string_view start, TJpegHeader& header)
+    {
+        std::lock_guard lock(FMutex);
+        const auto it = FEntries.find(identity);
+        if (it == FEntries.end() || it->second.Start != start)
+            return false;
+        header = it->second.Header;
+        return true;
+    }
+
+    void Add(const std::string& identity, std::string_view start, const TJpegHeader& header)
+    {
+        std::lock_guard lock(FMutex);
+        if (FEntries.size() >= kCapacity)
+            FEntries.clear();
+        FEntries[identity] = {std::string(start), header};
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 512;
+    struct TEntry {
+        std::string Start;
+        TJpegHeader Header;
+    };
+    std::mutex FMutex;
+    std::unordered_map<std::string, TEntry> FEntries;
+};
+
+THeaderCache& KnownJpegHeaders()
+{
+    static THeaderCache cache;
+    return cache;
+}
 
 void CheckDeclaredSize(long long width, long long height, const std::string& shownName)
 {
@@ -229,10 +304,22 @@ TPictureRef LoadPicture(std::string_view storedPath)
         TOpenFile file(localPath, shownName);
         TJpegHeader header;
         int code = 0;
-        if (!ReadJpegHeader(file.File(), header, code))
-            throw EError("EJPEG", FormatMessage("JPEG-Fehler #%d", code));
+        // The header nearly always lies in the file's first 4 KiB; only when it does
+        // not is the whole file read through a stream.
+        unsigned char start[4096];
+        const std::size_t got = file.ReadStart(start, sizeof start);
+        const std::string identity = file.Identity(localPath);
+        const std::string_view bytes(reinterpret_cast<const char*>(start), got);
+        if (!KnownJpegHeaders().Find(identity, bytes, header)) {
+            bool ok = ReadJpegHeader(start, got, header, code);
+            if (!ok && got == sizeof start && file.Size() > static_cast<long long>(got))
+                ok = ReadJpegHeader(file.File(), header, code);
+            if (!ok)
+                throw EError("EJPEG", FormatMessage("JPEG-Fehler #%d", code));
+            KnownJpegHeaders().Add(identity, bytes, header);
+        }
         CheckDeclaredSize(header.Width, header.Height, shownName);
-        return std::make_shared<TJpegPicture>(localPath, shownName, file.Identity(localPath));
+        return std::make_shared<TJpegPicture>(localPath, shownName, identity);
     }
     if (ext == "bmp" || ext == "ico") {
         const bool icon = ext == "ico";

@@ -13,7 +13,6 @@ namespace pellarino {
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void TImage::LoadFromFile(const std::string& storedPath)
@@ -25,6 +24,8 @@ void TImage::SetPicture(TPictureRef picture)
 {
     FPicture = std::move(picture);
     FRendered.reset();
+    // A picture covers the whole control, so nothing needs to be painted beneath it.
+    setAttribute(Qt::WA_OpaquePaintEvent, FPicture != nullptr);
     update();
 }
 
@@ -46,6 +47,7 @@ void TImage::paintEvent(QPaintEvent*)
             // Reported once: the control drops the picture, so later repaints show nothing.
             FPicture.reset();
             FRendered.reset();
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
             if (FQuiet) {
                 QTimer::singleShot(0, this, &QWidget::hide);
                 return;

@@ -1,0 +1,79 @@
+#include "BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <sys/resource.h>
+
+namespace bench {
+
+long CurrentRssKiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            kib = std::atol(line + 6);
+    std::fclose(status);
+    return kib;
+}
+
+void ReportPeakMemory(long startKiB)
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld\n", usage.ru_maxrss - startKiB);
+}
+
+long PeakMemoryKiB(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process.waitForFinished(600000))
+        return -1;
+    return process.readAllStandardOutput().trimmed().toLong();
+}
+
+QImage Photo(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::uniform_int_distribution<int> noise(-12, 12);
+    const int hue = seed * 37 % 360;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int r = (x * 255 / width + noise(random) + hue) & 0xFF;
+            const int g = (y * 255 / height + noise(random)) & 0xFF;
+            const int b = ((x + y) * 255 / (width + height) + noise(random) + seed * 13) & 0xFF;
+            row[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+void TNaiveImage::paintEvent(QPaintEvent*)
+{
+    if (FPixmap.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(rect(), FPixmap.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void LayOut(QWidget* parent, const std::vector<QWidget*>& cards, int cols, int rows)
+{
+    const int w = parent->width() / cols;
+    const int h = parent->height() / rows;
+    for (int i = 0; i < cols; ++i)
+        for (int j = 0; j < rows; ++j)
+            cards[static_cast<std::size_t>(i * rows + j)]->setGeometry(i * w, j * h, w, h);
+}
+
+} // namespace bench

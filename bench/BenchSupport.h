@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace bench {
+
+// The resident memory that work added at its peak, in KiB, measured in a fresh run of this
+// program (given the arguments), so no measurement inherits another's peak. The fresh run
+// calls ReportPeakMemory after its work.
+long PeakMemoryKiB(const QStringList& arguments);
+long CurrentRssKiB();
+void ReportPeakMemory(long startKiB);
+
+// A photograph-like picture: gradients and fine noise, so its JPEG has realistic entropy.
+QImage Photo(int width, int height, int seed);
+
+// The naive way to show a picture on a card: the whole file as a pixmap, scaled per control.
+class TNaiveImage : public QWidget {
+public:
+    using QWidget::QWidget;
+    void Load(const QString& path) { FPixmap = QPixmap(path); update(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap FPixmap;
+};
+
+// Lays out a grid of widgets over a parent the way the board does.
+void LayOut(QWidget* parent, const std::vector<QWidget*>& cards, int cols, int rows);
+
+} // namespace bench

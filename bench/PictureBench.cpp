@@ -1,0 +1,208 @@
+// Picture loading on the largest board and with large photos, each beside the naive way of
+// showing a picture (the whole file as a pixmap, scaled per control) and the floor of libjpeg's
+// 1/8-scaled decoding. Fixtures are generated into a temporary folder at start.
+#include "BenchReport.h"
+#include "BenchSupport.h"
+#include "CardImage.h"
+#include "PictureFixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <memory>
+#include <vector>
+
+using namespace pellarino;
+
+namespace {
+
+constexpr int kBoardCols = 50;
+constexpr int kBoardRows = 45;
+constexpr int kPhotos = 200;
+
+QTemporaryDir* gDir = nullptr;
+std::vector<QString> gPhotos;
+
+QString BackPath()
+{
+    return gDir->filePath(QStringLiteral("Blattteil.jpg"));
+}
+
+template <typename TCardWidget>
+struct TBoard {
+    TBoard(int cols, int rows, QSize area)
+    {
+        parent.resize(area);
+        std::vector<QWidget*> widgets;
+        for (int n = 0; n < cols * rows; ++n) {
+            cards.push_back(new TCardWidget(&parent));
+            widgets.push_back(cards.back());
+        }
+        bench::LayOut(&parent, widgets, cols, rows);
+    }
+    QWidget parent;
+    std::vector<TCardWidget*> cards;
+};
+
+void Show(TImage* card, const QString& path) { card->LoadFromFile(path.toStdString()); }
+void Show(bench::TNaiveImage* card, const QString& path) { card->Load(path); }
+void Clear(TImage* card) { card->Clear(); }
+void Clear(bench::TNaiveImage* card) { card->Load(QString()); }
+
+// Loading one picture per card, then the board's first paint.
+template <typename TCardWidget>
+void ShowAll(TBoard<TCardWidget>& board, const std::function<QString(int)>& pathOf)
+{
+    for (std::size_t i = 0; i < board.cards.size(); ++i)
+        Show(board.cards[i], pathOf(static_cast<int>(i)));
+    benchmark::DoNotOptimize(board.parent.grab());
+}
+
+template <typename TCardWidget>
+void CardBacks(benchmark::State& state)
+{
+    TBoard<TCardWidget> board(kBoardCols, kBoardRows, QSize(1600, 1000));
+    for (auto _ : state) {
+        ShowAll(board, [](int) { return BackPath(); });
+        state.PauseTiming();
+        for (auto* card : board.cards)
+            Clear(card);
+        state.ResumeTiming();
+    }
+}
+
+template <typename TCardWidget>
+void ShowPhotos()
+{
+    TBoard<TCardWidget> board(20, 10, QSize(1600, 1000));
+    ShowAll(board, [](int i) { return gPhotos[static_cast<std::size_t>(i)]; });
+}
+
+template <typename TCardWidget>
+void Photos(benchmark::State& state, const char* kind)
+{
+    for (auto _ : state)
+        ShowPhotos<TCardWidget>();
+    state.counters["peak_MiB"] =
+        static_cast<double>(bench::PeakMemoryKiB({QStringLiteral("--peak-memory"), QString::fromLatin1(kind), gDir->path()})) / 1024.0;
+}
+
+struct TErrors {
+    jpeg_error_mgr Base;
+    std::jmp_buf Jump;
+};
+
+void DecodeEighth(const QString& path)
+{
+    std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "rb");
+    jpeg_decompress_struct info;
+    TErrors errors;
+    info.err = jpeg_std_error(&errors.Base);
+    errors.Base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<TErrors*>(c->err)->Jump, 1); };
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.Jump) == 0) {
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+        info.scale_num = 1;
+        info.scale_denom = 8;
+        info.out_color_space = JCS_EXT_BGRX;
+        jpeg_start_decompress(&info);
+        std::vector<JSAMPLE> row(info.output_width * 4);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW rows[] = {row.data()};
+            jpeg_read_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_decompress(&info);
+    }
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+}
+
+void PhotosFloor(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const auto& path : gPhotos)
+            DecodeEighth(path);
+}
+
+void FindPhotos()
+{
+    for (int i = 0; i < kPhotos; ++i)
+        gPhotos.push_back(gDir->filePath(QStringLiteral("foto%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+}
+
+void MakeFixtures()
+{
+    const std::string back = fixtures::Jpeg(bench::Photo(256, 256, 1), 88);
+    QFile file(BackPath());
+    file.open(QIODevice::WriteOnly);
+    file.write(back.data(), static_cast<qint64>(back.size()));
+    file.close();
+    const QImage base = bench::Photo(3000, 2000, 7);
+    for (int i = 0; i < kPhotos; ++i) {
+        QImage photo = base;
+        // Distinct pictures: each gets its own band of colour.
+        for (int y = (i * 9) % 1900; y < (i * 9) % 1900 + 100; ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(photo.scanLine(y)), 3000, QColor::fromHsv(i * 7 % 360, 160, 200).rgb());
+        const QString path = gDir->filePath(QStringLiteral("foto%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+        photo.save(path, "JPG", 85);
+    }
+    FindPhotos();
+}
+
+} // namespace
+
+BENCHMARK(CardBacks<TImage>)->Name("CardBacks2250/Pellarino")->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(CardBacks<bench::TNaiveImage>)->Name("CardBacks2250/Naive")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+void PhotosPellarino(benchmark::State& state) { Photos<TImage>(state, "pellarino"); }
+void PhotosNaive(benchmark::State& state) { Photos<bench::TNaiveImage>(state, "naive"); }
+
+BENCHMARK(PhotosPellarino)->Name("Photos200/Pellarino")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PhotosNaive)->Name("Photos200/Naive")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PhotosFloor)->Name("Photos200/Floor")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // A fresh run that only measures the peak memory of showing the photos once.
+    if (argc == 4 && QByteArray(argv[1]) == "--peak-memory") {
+        QDir fixtures(QString::fromLocal8Bit(argv[3]));
+        for (int i = 0; i < kPhotos; ++i)
+            gPhotos.push_back(fixtures.filePath(QStringLiteral("foto%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+        const long start = bench::CurrentRssKiB();
+        if (QByteArray(argv[2]) == "naive")
+            ShowPhotos<bench::TNaiveImage>();
+        else
+            ShowPhotos<TImage>();
+        bench::ReportPeakMemory(start);
+        return 0;
+    }
+    QTemporaryDir dir;
+    gDir = &dir;
+    std::fprintf(stderr, "generating fixtures in %s ...\n", qPrintable(dir.path()));
+    MakeFixtures();
+
+    benchmark::Initialize(&argc, argv);
+    bench::TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double backs = reporter.Ms("CardBacks2250/Pellarino");
+    const double backsNaive = reporter.Ms("CardBacks2250/Naive");
+    const double photos = reporter.Ms("Photos200/Pellarino");
+    const double floor = reporter.Ms("Photos200/Floor");
+    std::printf("\ncard backs on 2250 cards: %.1f ms (naive %.1f ms, %.1fx faster; target: >= 10x and <= 50 ms)\n", backs, backsNaive,
+                backs > 0 ? backsNaive / backs : 0);
+    std::printf("200 photos: %.1f ms, floor %.1f ms, ratio %.2f (target: <= 1.5)\n", photos, floor, floor > 0 ? photos / floor : 0);
+    const double peak = reporter.Counter("Photos200/Pellarino", "peak_MiB");
+    const double peakNaive = reporter.Counter("Photos200/Naive", "peak_MiB");
+    std::printf("peak memory of the photos: %.1f MiB (naive %.1f MiB, ratio %.3f; target: < 0.1)\n", peak, peakNaive,
+                peakNaive > 0 ? peak / peakNaive : 0);
+    return 0;
+}

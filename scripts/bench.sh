@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds in release mode and runs the benchmarks; each ends with the figures its targets speak of.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/setup.sh"
+cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build-release" --target picture_bench game_bench
+"$top/build-release/bench/picture_bench"
+"$top/build-release/bench/game_bench"
