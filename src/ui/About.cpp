@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "CardImage.h"
-#include "DialogLook.h"
+#include "WindowLook.h"
 #include "VersionInfo.h"
 
 #include <QCoreApplication>
@@ -44,16 +44,8 @@ protected:
     {
         QPainter p(this);
         const QPalette& pal = palette();
-        auto bevel = [&](QRect r, const QColor& topLeft, const QColor& bottomRight) {
-            p.setPen(topLeft);
-            p.drawLine(r.topLeft(), r.topRight());
-            p.drawLine(r.topLeft(), r.bottomLeft());
-            p.setPen(bottomRight);
-            p.drawLine(r.bottomLeft(), r.bottomRight());
-            p.drawLine(r.topRight(), r.bottomRight());
-        };
-        bevel(rect(), pal.color(QPalette::Dark), pal.color(QPalette::Light));
-        bevel(rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Light), pal.color(QPalette::Dark));
+        DrawBevel(p, rect(), pal.color(QPalette::Dark), pal.color(QPalette::Light));
+        DrawBevel(p, rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Light), pal.color(QPalette::Dark));
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "CardImage.h"
-#include "DialogLook.h"
+#include "WindowLook.h"
 #include "ListFileIO.h"
 #include "MessageBoxes.h"
 #include "PicDialog.h"

@@ -1,6 +1,7 @@
 #include "CardFrame.h"
 
 #include "CardImage.h"
+#include "WindowLook.h"
 
 #include <QPainter>
 
@@ -25,17 +26,8 @@ void TCardFrame::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     const QPalette& pal = palette();
-    auto bevel = [&](QRect r, const QColor& topLeft, const QColor& bottomRight) {
-        p.setPen(topLeft);
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(bottomRight);
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
-    };
-    const QRect outer = rect();
-    bevel(outer, pal.color(QPalette::Light), pal.color(QPalette::Dark));
-    bevel(outer.adjusted(1, 1, -1, -1), pal.color(QPalette::Dark), pal.color(QPalette::Light));
+    DrawBevel(p, rect(), pal.color(QPalette::Light), pal.color(QPalette::Dark));
+    DrawBevel(p, rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Dark), pal.color(QPalette::Light));
 }
 
 } // namespace pellarino

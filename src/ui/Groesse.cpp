@@ -1,7 +1,7 @@
 #include "Groesse.h"
 
 #include "Board.h"
-#include "DialogLook.h"
+#include "WindowLook.h"
 #include "Errors.h"
 #include "Settings.h"
 #include "Text.h"

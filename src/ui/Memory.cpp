@@ -5,7 +5,7 @@
 #include "BildList.h"
 #include "CardFrame.h"
 #include "CardImage.h"
-#include "DialogLook.h"
+#include "WindowLook.h"
 #include "Groesse.h"
 #include "ListFileIO.h"
 #include "MediaPlayer.h"
@@ -294,6 +294,11 @@ void TfrmZoravel::mnuNoDoublesClick()
 void TfrmZoravel::mnuMusikClick()
 {
     mnuMusik->setChecked(!mnuMusik->isChecked());
+    FollowMusik();
+}
+
+void TfrmZoravel::FollowMusik()
+{
     if (mnuMusik->isChecked())
         MediaPlayer1->Music().Start();
     else
@@ -346,11 +351,7 @@ void TfrmZoravel::LoadDefaults()
     resize(width(), 600);
     LoadStoredSettings(*FServices.Store, *this);
     FitToScreen();
-    if (mnuMusik->isChecked())
-        MediaPlayer1->Music().Start();
-    else
-        MediaPlayer1->Music().Stop();
-    MediaPlayer1->UpdateButtons();
+    FollowMusik();
 }
 
 void TfrmZoravel::SaveDefaults()

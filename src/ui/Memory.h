@@ -98,6 +98,8 @@ private:
     void FormCreate();
     void FormDestroy();
     void FitToScreen();
+    // Starts the title music when "Musik" is checked and stops it otherwise.
+    void FollowMusik();
     void SetCardPanel(int col, int row, TCardFrame* frame);
 
     // IBoardView

@@ -1,6 +1,6 @@
 #include "Ueberschrift.h"
 
-#include "DialogLook.h"
+#include "WindowLook.h"
 
 #include <QFrame>
 #include <QLineEdit>

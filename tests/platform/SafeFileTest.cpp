@@ -1,9 +1,8 @@
 #include "Errors.h"
+#include "FileSizeLimit.h"
 #include "SafeFile.h"
 #include "TempDir.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace pellarino;
@@ -57,22 +56,16 @@ TEST(SafeFile, AFullDiskKeepsTheOldFileIntact)
     const std::string old = std::string(50, 'a') + "\r\n";
     const std::string path = dir.Write("Bilderliste.TXT", old);
 
-    // A file size limit makes writes fail as they would on a full disk.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
-    ::getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string message;
-    try {
-        ReplaceFileSafely(path, std::string(1000, 'b'), "Bilderliste.TXT");
-    } catch (const EError& error) {
-        message = error.what();
+    {
+        TFileSizeLimit limit(100);
+        ASSERT_TRUE(limit.Active());
+        try {
+            ReplaceFileSafely(path, std::string(1000, 'b'), "Bilderliste.TXT");
+        } catch (const EError& error) {
+            message = error.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-
     EXPECT_EQ(message, "Stream-Write-Fehler");
     EXPECT_EQ(TTempDir::Read(path), old);
     EXPECT_EQ(QDir(dir.Root()).entryList(QDir::Files).size(), 1) << "no temporary file is left behind";

@@ -129,8 +129,10 @@ class GameFolderTest(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def start(self):
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config)
         env.pop("QT_QPA_PLATFORM", None)
+        # SDL's default driver: where no sound device exists the program must fall back by itself.
+        env.pop("SDL_AUDIODRIVER", None)
         self.proc = subprocess.Popen([EXE], cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self.proc
 

@@ -1,16 +1,17 @@
 #include "BildList.h"
 #include "CardImage.h"
+#include "FileSizeLimit.h"
+#include "PicDialog.h"
 #include "Ueberschrift.h"
 #include "UiFixtures.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace pellarino;
 
@@ -201,6 +202,30 @@ private slots:
         QVERIFY(folder.ReadList().contains(QString(chosen).replace(QStringLiteral("ä"), QString(QChar(0xE4))).toLatin1()));
     }
 
+    void TheOpenPictureDialogStartsInBilderAndOffersThePictureTypes()
+    {
+        TGameFolder folder;
+        QString title, directory;
+        QStringList filters;
+        bool preview = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            directory = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            preview = dialog->findChild<TImage*>(QStringLiteral("PicPreview")) != nullptr;
+            QVERIFY(dialog->fileMode() == QFileDialog::ExistingFile);
+            dialog->reject();
+        });
+        QVERIFY(!RunPicDialog(nullptr).has_value());
+        QCOMPARE(title, QStringLiteral("Memory Bild hinzufügen"));
+        QCOMPARE(directory, QDir(folder.Path(QStringLiteral("Bilder"))).absolutePath());
+        QCOMPARE(filters.first(), QStringLiteral("Alle (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
+        QCOMPARE(filters.size(), 7);
+        QVERIFY(preview);
+    }
+
     void RemovingTheLastRowLeavesNothingSelected()
     {
         TGameFolder folder;
@@ -275,15 +300,11 @@ private slots:
         TfrmBildList editor(nullptr);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous {};
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit small = previous;
-        small.rlim_cur = 16;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        editor.btnSave->click();
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        {
+            TFileSizeLimit limit(16);
+            QVERIFY(limit.Active());
+            editor.btnSave->click();
+        }
         QCOMPARE(boxes.Shown, QStringList{"error: Stream-Write-Fehler."});
         QCOMPARE(editor.result(), int(QDialog::Accepted));
         QCOMPARE(folder.ReadList(), kList);

@@ -154,6 +154,30 @@ private slots:
         QVERIFY(!w.Game().GameOn());
     }
 
+    void ClosingDuringAPauseLetsTheJudgingFinish()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.btnNeuClick();
+        int other = 0;
+        for (int n = 2; n <= 20 && !other; ++n)
+            if (w.Game().Card(n).PicIndex != w.Game().Card(1).PicIndex)
+                other = n;
+        test.Pause.During = [&] {
+            test.Pause.During = nullptr;
+            w.close();
+        };
+        Click(w, 1);
+        Click(w, other);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(Showing(w, 1), QStringLiteral("back"));
+        QCOMPARE(Showing(w, other), QStringLiteral("back"));
+        QCOMPARE(w.Game().Turned(), 0);
+    }
+
     void ANewBoardSizeDuringJudgingLeavesTheNewBoardAlone()
     {
         TGameFolder folder;

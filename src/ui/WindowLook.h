@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+
+class QPainter;
+class QWidget;
+
+namespace pellarino {
+
+// The windows' font: a sans serif of 11 pixels.
+void ApplyWindowFont(QWidget* widget);
+
+// A bevel of one pixel along the edge of rect: raised with the light colour top left, lowered
+// with it bottom right.
+void DrawBevel(QPainter& painter, const QRect& rect, const QColor& topLeft, const QColor& bottomRight);
+
+} // namespace pellarino
