@@ -27,7 +27,9 @@ bool UnderlineForm(std::string_view line)
 
 std::string Underline(std::size_t length)
 {
-    return ";" + std::string(length, '=');
+    std::string line(length + 1, '=');
+    line[0] = ';';
+    return line;
 }
 
 } // namespace

@@ -144,7 +144,7 @@ TEST(ListEditor, TypingAHeadingKeepsItsUnderlineTheSameLength)
         typed += c;
         editor.HeadingEdit(typed);
         EXPECT_EQ(editor.Lines()[0], ";" + typed);
-        EXPECT_EQ(editor.Lines()[1], ";" + std::string(typed.size(), '='));
+        EXPECT_EQ(editor.Lines()[1], std::string(";").append(typed.size(), '='));
         EXPECT_EQ(editor.Rows()[1], std::string(typed.size(), '='));
     }
     // Blanks at the ends stay in the field, not in the line.
