@@ -11,6 +11,7 @@
 #include "MediaPlayer.h"
 #include "Pause.h"
 #include "RegFileStore.h"
+#include "RegistryStore.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -50,7 +51,11 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
         FServices.Pause = FOwnPause.get();
     }
     if (!FServices.Store) {
+#ifdef _WIN32
+        FOwnStore = std::make_unique<TRegistryStore>();
+#else
         FOwnStore = std::make_unique<TRegFileStore>(TRegFileStore::DefaultPath());
+#endif
         FServices.Store = FOwnStore.get();
     }
     if (!FServices.OpenMusic)
