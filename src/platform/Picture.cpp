@@ -14,6 +14,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <charconv>
 #include <mutex>
 #include <unordered_map>
 #include <cstdio>
@@ -23,13 +24,27 @@
 
 namespace pellarino {
 
+namespace {
+
+// Appends a separator and a number; the keys are built for every card, so this stays cheap.
+template <typename TNumber>
+void AppendNumber(std::string& out, char separator, TNumber value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out += separator;
+    out.append(digits, end);
+}
+
+} // namespace
+
 std::shared_ptr<const QImage> TPicture::Rendered(QSize size) const
 {
-    char target[32];
-    const int n = std::snprintf(target, sizeof target, "|%dx%d", size.width(), size.height());
     std::string key;
-    key.reserve(FIdentity.size() + static_cast<std::size_t>(n));
-    key.append(FIdentity).append(target, static_cast<std::size_t>(n));
+    key.reserve(FIdentity.size() + 24);
+    key.append(FIdentity);
+    AppendNumber(key, '|', size.width());
+    AppendNumber(key, 'x', size.height());
     return TPictureCache::Instance().Get(key, [&] { return Decode(size); });
 }
 
@@ -87,13 +102,13 @@ public:
     // The file as it is now: its path, size, modification time and inode.
     std::string Identity(const std::string& localPath) const
     {
-        char stamp[96];
-        const int n = std::snprintf(stamp, sizeof stamp, "|%lld|%lld.%ld|%llu", static_cast<long long>(FStat.st_size),
-                                    static_cast<long long>(FStat.st_mtim.tv_sec), static_cast<long>(FStat.st_mtim.tv_nsec),
-                                    static_cast<unsigned long long>(FStat.st_ino));
         std::string identity;
-        identity.reserve(localPath.size() + static_cast<std::size_t>(n));
-        identity.append(localPath).append(stamp, static_cast<std::size_t>(n));
+        identity.reserve(localPath.size() + 64);
+        identity.append(localPath);
+        AppendNumber(identity, '|', FStat.st_size);
+        AppendNumber(identity, '|', FStat.st_mtim.tv_sec);
+        AppendNumber(identity, '.', FStat.st_mtim.tv_nsec);
+        AppendNumber(identity, '|', FStat.st_ino);
         return identity;
     }
 
