@@ -2,8 +2,8 @@
 
 #include "Errors.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 
 #include <SDL.h>
@@ -46,18 +46,9 @@ bool OpenDevice()
 
 class TSdlTitleMusic final : public ITitleMusic {
 public:
-    explicit TSdlTitleMusic(Mix_Music* music) : FMusic(music), FLength(Mix_MusicDuration(music))
-    {
-        FReceiver = new QObject();
-        if (QCoreApplication::instance())
-            FReceiver->moveToThread(QCoreApplication::instance()->thread());
-    }
+    explicit TSdlTitleMusic(Mix_Music* music) : FMusic(music), FLength(Mix_MusicDuration(music)) {}
 
-    ~TSdlTitleMusic() override
-    {
-        Close();
-        delete FReceiver;
-    }
+    ~TSdlTitleMusic() override { Close(); }
 
     void Start() override
     {
@@ -147,7 +138,7 @@ public:
     {
         if (TSdlTitleMusic* self = gPlaying.load()) {
             self->FAtEnd = true;
-            QMetaObject::invokeMethod(self->FReceiver, [self] { self->Notify(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&self->FReceiver, [self] { self->Notify(); }, Qt::QueuedConnection);
         }
     }
 
@@ -162,7 +153,9 @@ public:
 private:
     Mix_Music* FMusic;
     double FLength;
-    QObject* FReceiver = nullptr;
+    // Lives on the UI thread; the completion notice reaches it as a queued call, which is
+    // dropped when the element is gone first.
+    QObject FReceiver;
     std::atomic<bool> FAtEnd{false};
     bool FStarted = false;
     double FStartAt = 0;

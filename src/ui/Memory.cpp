@@ -364,18 +364,21 @@ void TfrmZoravel::SaveDefaults()
     SaveStoredSettings(*FServices.Store, *this);
 }
 
+// Loaded bounds may come from another screen setup: a window wider or higher than the screen
+// is given the screen's width or height, and one that lies off every screen comes back onto
+// the primary one.
 void TfrmZoravel::FitToScreen()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return;
     QRect bounds(pos(), size());
-    bool onScreen = false;
-    for (const QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->availableGeometry().intersects(bounds);
-    const QRect area = onScreen ? QGuiApplication::screenAt(bounds.center()) ? QGuiApplication::screenAt(bounds.center())->availableGeometry()
-                                                                             : primary->availableGeometry()
-                                : primary->availableGeometry();
+    const QScreen* screen = nullptr;
+    for (const QScreen* candidate : QGuiApplication::screens())
+        if (!screen && candidate->availableGeometry().intersects(bounds))
+            screen = candidate;
+    const bool offScreen = screen == nullptr;
+    const QRect area = (screen ? screen : primary)->availableGeometry();
     if (bounds.width() > area.width()) {
         bounds.setLeft(area.left());
         bounds.setWidth(area.width());
@@ -384,7 +387,7 @@ void TfrmZoravel::FitToScreen()
         bounds.setTop(area.top());
         bounds.setHeight(area.height());
     }
-    if (!onScreen)
+    if (offScreen)
         bounds.moveTopLeft(area.topLeft());
     if (bounds != QRect(pos(), size())) {
         move(bounds.topLeft());
