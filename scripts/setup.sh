@@ -13,6 +13,8 @@ packages=(
   # test and benchmark
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick
+  # fuzzing
+  clang libclang-rt-14-dev
   # making the sample data
   sox lame bc
   # compiling the Windows settings store

@@ -66,6 +66,18 @@ std::string Quoted(std::string_view name)
     return out + '"';
 }
 
+// Removes trailing blanks, control characters and backslashes, so that no data ends in one and
+// what is written reads back the same; tells whether a backslash was among them.
+bool TrimEndAndBackslashes(std::string& s)
+{
+    bool backslash = false;
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) <= 32 || s.back() == '\\')) {
+        backslash = backslash || s.back() == '\\';
+        s.pop_back();
+    }
+    return backslash;
+}
+
 } // namespace
 
 TRegFile TRegFile::Parse(std::string_view text)
@@ -86,10 +98,9 @@ TRegFile TRegFile::Parse(std::string_view text)
                 ++i;
             if (i < text.size() && text[i] == '\n')
                 ++i;
-            if (!line.empty() && line.back() == '\\' && i < text.size()) {
-                line.pop_back();
+            // A backslash at the end continues the line (long hex data).
+            if (TrimEndAndBackslashes(line) && i < text.size())
                 continue;
-            }
             break;
         }
         if (line.empty() || line[0] == ';')
@@ -120,6 +131,7 @@ TRegFile TRegFile::Parse(std::string_view text)
         if (pos >= line.size() || line[pos] != '=')
             continue;
         std::string data = Trim(std::string_view(line).substr(pos + 1));
+        TrimEndAndBackslashes(data);
         bool replaced = false;
         for (auto& value : current->Values) {
             if (EqualNoCase(value.Name, name)) {

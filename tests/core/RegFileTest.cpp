@@ -87,7 +87,7 @@ TEST(RegFile, NamesWithQuotesAndBackslashesSurviveARewrite)
     EXPECT_EQ(TRegFile::Parse(file.Serialize()).Serialize(), file.Serialize());
 }
 
-TEST(RegFile, GarbageAndTruncatedFilesNeverFail)
+TEST(RegFile, GarbageAndTruncatedFilesNeverFailAndRewriteStably)
 {
     const std::string inputs[] = {
         "",
@@ -101,6 +101,8 @@ TEST(RegFile, GarbageAndTruncatedFilesNeverFail)
         "REGEDIT4\n[" + kKey + "]\n\"Breite\"=hex(4):01,\\",
         "\"Breite\"=dword:00000005\n", // a value outside any key
         std::string(10000, '['),
+        "REGEDIT4\n[" + kKey + "]\n@=x\\\\\n\n[B]\n", // data ending in backslashes
+        std::string("REGEDIT4\n[(]\n@=ab\0\\\0\\\0\n\n", 26), // and in control characters
     };
     for (const auto& input : inputs) {
         auto file = TRegFile::Parse(input);
@@ -108,6 +110,7 @@ TEST(RegFile, GarbageAndTruncatedFilesNeverFail)
         if (const auto* key = file.FindKey(kKey)) {
             EXPECT_NE(TRegFile::ReadDword(*key, "Breite", value), TReadResult::Ok);
         }
-        EXPECT_NO_THROW((void)file.Serialize());
+        const std::string written = file.Serialize();
+        EXPECT_EQ(TRegFile::Parse(written).Serialize(), written);
     }
 }
