@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace pellarino;
+using namespace std::string_literals;
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST(RegFile, GarbageAndTruncatedFilesNeverFailAndRewriteStably)
         "\"Breite\"=dword:00000005\n", // a value outside any key
         std::string(10000, '['),
         "REGEDIT4\n[" + kKey + "]\n@=x\\\\\n\n[B]\n", // data ending in backslashes
-        std::string("REGEDIT4\n[(]\n@=ab\0\\\0\\\0\n\n", 26), // and in control characters
+        "REGEDIT4\n[(]\n@=ab\0\\\0\\\0\n\n"s, // and in control characters
     };
     for (const auto& input : inputs) {
         auto file = TRegFile::Parse(input);
