@@ -30,8 +30,7 @@ private slots:
         TGameFolder folder;
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(test.Show());
         QCOMPARE(w.windowTitle(), QStringLiteral("Memory"));
         QCOMPARE(w.sttTitle->text(), QStringLiteral("Pellarino"));
         QCOMPARE(w.size(), QSize(700, 600));
@@ -105,8 +104,7 @@ private slots:
         TRecordingBoxes boxes;
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(test.Show());
         QCOMPARE(boxes.Shown, QStringList{"error: Datei Bilderliste.TXT kann nicht geöffnet werden."});
         QVERIFY(w.Panels().empty());
         QCOMPARE(w.CardCount(), 20);
@@ -129,8 +127,7 @@ private slots:
         TGameFolder folder;
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(test.Show());
         w.activateWindow();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.MediaPlayer1));
         for (QWidget* child : w.findChildren<QWidget*>())
@@ -150,8 +147,7 @@ private slots:
         TGameFolder folder;
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(test.Show());
         TImage* card = w.CardImage(6);
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), card->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(card, &event);

@@ -47,8 +47,7 @@ private slots:
         TGameFolder folder;
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(test.Show());
         w.mnuStart->trigger();
         QVERIFY(w.Game().GameOn());
         QCOMPARE(test.Pause.Steps, 1);
@@ -159,8 +158,7 @@ private slots:
         TGameFolder folder;
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(test.Show());
         w.btnNeuClick();
         int other = 0;
         for (int n = 2; n <= 20 && !other; ++n)

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTest>
 
 using namespace pellarino;
 
@@ -67,6 +68,12 @@ TWindowUnderTest::TWindowUnderTest(const TGameFolder& folder) : Store(folder.Set
     services.Store = &Store;
     services.Beep = [this] { ++Beeps; };
     Window = std::make_unique<TfrmZoravel>(services);
+}
+
+bool TWindowUnderTest::Show()
+{
+    Window->show();
+    return QTest::qWaitForWindowExposed(Window.get());
 }
 
 TWindowUnderTest::~TWindowUnderTest()

@@ -110,6 +110,8 @@ private:
 struct TWindowUnderTest {
     explicit TWindowUnderTest(const TGameFolder& folder);
     ~TWindowUnderTest();
+    // Shows the window and waits until it is on the (offscreen) screen.
+    bool Show();
 
     QStringList MusicLog;
     TQuickPause Pause;
