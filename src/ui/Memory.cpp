@@ -5,13 +5,13 @@
 #include "BildList.h"
 #include "CardFrame.h"
 #include "CardImage.h"
-#include "WindowLook.h"
 #include "Groesse.h"
 #include "ListFileIO.h"
 #include "MediaPlayer.h"
 #include "Pause.h"
 #include "RegFileStore.h"
 #include "RegistryStore.h"
+#include "WindowLook.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
