@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from pellarino_x import GameFolderTest, key, screenshot, wait_until
+from pellarino_x import Board, GameFolderTest, click, key, screenshot, wait_until, xdotool
 
 
 class ProgramTest(GameFolderTest):
@@ -32,6 +32,23 @@ class ProgramTest(GameFolderTest):
         time.sleep(0.5)
         screenshot(os.path.join(self.shots, "no-board.png"))
         self.assertIsNone(self.screen.find("Pellarino", timeout=0.5), "only one box")
+
+        # The media player control is in view and its buttons work with the mouse: "stop"
+        # greys itself and brings "play" up, "play" the other way round.
+        board = Board(self.screen, window)
+        left, top = board.origin[0] + 40, board.origin[1] + 32
+        button = lambda index: (left + 1 + index * 28 + 12, top + 15)
+        bar = lambda: self.screen.region(left, top, 253, 30)
+        away = lambda: xdotool("mousemove", 5, 900)  # no hover look in the comparisons
+        away()
+        playing = bar()
+        click(*button(2))
+        away()
+        self.assertTrue(wait_until(lambda: bar() != playing, 5), "stop changes the buttons")
+        stopped = bar()
+        click(*button(0))
+        away()
+        self.assertTrue(wait_until(lambda: bar() != stopped, 5), "play changes them back")
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
 
