@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, choose, wait_until
+from pellarino_x import Board, GameFolderTest, choose, click, key, wait_until
 
 
 def values(text):
@@ -20,9 +20,13 @@ class SettingsTest(GameFolderTest):
         self.assertIsNotNone(window)
         time.sleep(0.5)
         board = Board(self.screen, window)
+        checked = self.check_marks(board)
         for item in (0, 1):  # "Keine doppelten Bilder", then "Musik"
             choose((120, board.menu_y), (150, board.menu_item(item)))
             time.sleep(0.2)
+        unchecked = self.check_marks(board)
+        self.assertNotEqual(unchecked[0], checked[0])
+        self.assertNotEqual(unchecked[1], checked[1])
         subprocess.run(["xdotool", "windowsize", str(window.id), "800", "650"], check=True)
         self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (800, 650), 5))
         self.screen.close(window)
@@ -39,9 +43,21 @@ class SettingsTest(GameFolderTest):
         window = self.screen.find("Memory")
         self.assertIsNotNone(window)
         self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (800, 650), 5))
+        marks = self.check_marks(Board(self.screen, window))
+        self.assertNotEqual(marks[0], checked[0], "Keine doppelten Bilder unchecked")
+        self.assertNotEqual(marks[1], checked[1], "Musik unchecked")
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
         self.assertEqual(values(self.read_settings()), stored)
+
+    def check_marks(self, board):
+        """What the check column of "Einstellungen" shows for its two options."""
+        click(120, board.menu_y)
+        time.sleep(0.6)
+        marks = [self.screen.region(92, board.menu_item(item) - 8, 16, 16) for item in (0, 1)]
+        key("Escape")
+        time.sleep(0.2)
+        return marks
 
     def test_a_failed_start_leaves_the_stored_settings_untouched(self):
         os.makedirs(os.path.dirname(self.settings))
