@@ -7,7 +7,6 @@
 #include "SafeFile.h"
 #include "Text.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -15,12 +14,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <mutex>
-#include <unordered_map>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace pellarino {
 
@@ -50,11 +49,6 @@ std::shared_ptr<const QImage> TPicture::Rendered(QSize size) const
 
 namespace {
 
-[[noreturn]] void CannotOpen(const std::string& shownName)
-{
-    throw EError("EFOpenError", FormatMessage("Datei %s kann nicht geöffnet werden", shownName));
-}
-
 // An open regular file. Opening never blocks, so a FIFO or device of the name is refused
 // rather than waited for.
 class TOpenFile {
@@ -62,10 +56,10 @@ public:
     TOpenFile(const std::string& localPath, const std::string& shownName) : FFd(::open(localPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
         if (FFd < 0)
-            CannotOpen(shownName);
+            ThrowCannotOpen(shownName);
         if (::fstat(FFd, &FStat) != 0 || !S_ISREG(FStat.st_mode)) {
             ::close(FFd);
-            CannotOpen(shownName);
+            ThrowCannotOpen(shownName);
         }
     }
     ~TOpenFile()

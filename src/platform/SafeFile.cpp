@@ -35,22 +35,22 @@ private:
     int FFd;
 };
 
-[[noreturn]] void CannotOpen(const std::string& shownName)
+} // namespace
+
+void ThrowCannotOpen(const std::string& shownName)
 {
     throw EError("EFOpenError", FormatMessage("Datei %s kann nicht geöffnet werden", shownName));
 }
-
-} // namespace
 
 std::string ReadFileBytes(const std::string& path, const std::string& shownName)
 {
     // Non-blocking, so that a FIFO of that name cannot hold the game up.
     TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
-        CannotOpen(shownName);
+        ThrowCannotOpen(shownName);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        CannotOpen(shownName);
+        ThrowCannotOpen(shownName);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
@@ -59,7 +59,7 @@ std::string ReadFileBytes(const std::string& path, const std::string& shownName)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            CannotOpen(shownName);
+            ThrowCannotOpen(shownName);
         }
         if (n == 0)
             break;

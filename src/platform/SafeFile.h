@@ -4,6 +4,9 @@
 
 namespace pellarino {
 
+// The failure of a file that cannot be opened: "Datei %s kann nicht geöffnet werden".
+[[noreturn]] void ThrowCannotOpen(const std::string& shownName);
+
 // Reads a whole regular file. Anything else (missing, unreadable, a folder, a FIFO or device)
 // fails with "Datei %s kann nicht geöffnet werden", naming the file as shownName.
 std::string ReadFileBytes(const std::string& path, const std::string& shownName);
