@@ -80,11 +80,7 @@ void MakeFixtures()
     QDir dir(gDir->path());
     dir.mkpath(QStringLiteral("Bilder"));
     dir.mkpath(QStringLiteral("config"));
-    auto write = [&](const QString& name, const std::string& bytes) {
-        QFile file(dir.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    };
+    auto write = [&](const QString& name, const std::string& bytes) { fixtures::WriteFile(dir.filePath(name), bytes); };
     write(QStringLiteral("Bilder/Blattteil.jpg"), fixtures::Jpeg(bench::Photo(256, 256, 1), 88));
     QByteArray list;
     for (int i = 0; i < 1125; ++i) {

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <csetjmp>
@@ -138,11 +137,7 @@ void FindPhotos()
 
 void MakeFixtures()
 {
-    const std::string back = fixtures::Jpeg(bench::Photo(256, 256, 1), 88);
-    QFile file(BackPath());
-    file.open(QIODevice::WriteOnly);
-    file.write(back.data(), static_cast<qint64>(back.size()));
-    file.close();
+    fixtures::WriteFile(BackPath(), fixtures::Jpeg(bench::Photo(256, 256, 1), 88));
     const QImage base = bench::Photo(3000, 2000, 7);
     for (int i = 0; i < kPhotos; ++i) {
         QImage photo = base;

@@ -1,6 +1,7 @@
 #include "PictureFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 
 #include <cstdint>
@@ -44,6 +45,12 @@ std::size_t FindMarker(const std::string& jpeg, unsigned char marker)
 }
 
 } // namespace
+
+bool WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
 
 QImage Pattern(int width, int height, QColor colour)
 {

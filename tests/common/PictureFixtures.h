@@ -9,6 +9,8 @@
 namespace fixtures {
 
 QImage Pattern(int width, int height, QColor colour);
+// Writes bytes to a file, replacing it; false when that fails.
+bool WriteFile(const QString& path, const std::string& bytes);
 std::string Jpeg(const QImage& image, int quality = 85);
 std::string Bmp(const QImage& image);
 std::string Ico(const QImage& image);

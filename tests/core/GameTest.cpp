@@ -96,6 +96,23 @@ protected:
         return game;
     }
 
+    // A game on a fresh board, dealt with the option on and a seeded generator.
+    std::unique_ptr<TGame> Dealt(std::uint32_t seed, int cols, int rows, int pictures)
+    {
+        Seeded.Seed(seed);
+        auto game = Make(Seeded, cols, rows, pictures);
+        game->Deal(true);
+        return game;
+    }
+
+    // A click that the rules ignore asks the view for nothing.
+    bool ClickChangesNothing(TGame& game, int card)
+    {
+        const auto logged = View.Log.size();
+        game.CardClick(card);
+        return View.Log.size() == logged;
+    }
+
     // Cards in order of their picture's position: position -> card numbers.
     static std::map<int, std::vector<int>> Pairs(const TGame& game)
     {
@@ -189,9 +206,7 @@ TEST_F(GameTest, WithTheOptionOffThePositionsMayRepeat)
 
 TEST_F(GameTest, ThreeEntriesOnFiveByFourAreAllUsedAndSevenPairsRepeat)
 {
-    Seeded.Seed(7);
-    auto game = Make(Seeded, 5, 4, 3);
-    game->Deal(true);
+    auto game = Dealt(7, 5, 4, 3);
     const auto pairs = Pairs(*game);
     ASSERT_EQ(pairs.size(), 3u);
     std::size_t cards = 0;
@@ -216,9 +231,7 @@ TEST_F(GameTest, TheBudgetAllowsExactlyTenThousandComparedDrawsThenTakesOneUnche
 
 TEST_F(GameTest, OddBoardLeavesOneSpareCardThatIgnoresClicks)
 {
-    Seeded.Seed(3);
-    auto game = Make(Seeded, 3, 3, 10);
-    game->Deal(true);
+    auto game = Dealt(3, 3, 3, 10);
     int spare = 0;
     for (int n = 1; n <= 9; ++n)
         if (game->Card(n).PicIndex == -1) {
@@ -227,18 +240,14 @@ TEST_F(GameTest, OddBoardLeavesOneSpareCardThatIgnoresClicks)
         }
     ASSERT_NE(spare, 0);
     EXPECT_EQ(View.Shows[spare], "");
-    const auto logged = View.Log.size();
-    game->CardClick(spare);
-    EXPECT_EQ(View.Log.size(), logged);
+    EXPECT_TRUE(ClickChangesNothing(*game, spare));
     EXPECT_EQ(View.Beeps, 0);
     EXPECT_EQ(game->Turned(), 0);
 }
 
 TEST_F(GameTest, EmptyPlayListDealsSilentlyAndTurningACardFails)
 {
-    Seeded.Seed(5);
-    auto game = Make(Seeded, 5, 4, 0);
-    game->Deal(true);
+    auto game = Dealt(5, 5, 4, 0);
     EXPECT_TRUE(game->GameOn());
     for (int n = 1; n <= 20; ++n)
         EXPECT_EQ(game->Card(n).PicIndex, 0);
@@ -263,23 +272,17 @@ TEST_F(GameTest, BeforeTheFirstDealAClickDoesNothing)
 
 TEST_F(GameTest, AMoveShowsTheFirstCardAndIgnoresASecondClickOnIt)
 {
-    Seeded.Seed(11);
-    auto game = Make(Seeded, 5, 4, 10);
-    game->Deal(true);
+    auto game = Dealt(11, 5, 4, 10);
     game->CardClick(1);
     EXPECT_EQ(View.Shows[1], game->PlayList()[game->Card(1).PicIndex]);
     EXPECT_EQ(game->Turned(), 1);
-    const auto logged = View.Log.size();
-    game->CardClick(1);
-    EXPECT_EQ(View.Log.size(), logged);
+    EXPECT_TRUE(ClickChangesNothing(*game, 1));
     EXPECT_EQ(game->Turned(), 1);
 }
 
 TEST_F(GameTest, AMatchEmptiesBothCardsAfterTwoPauseSteps)
 {
-    Seeded.Seed(12);
-    auto game = Make(Seeded, 5, 4, 10);
-    game->Deal(true);
+    auto game = Dealt(12, 5, 4, 10);
     const int partner = PartnerOf(*game, 1);
     View.Pauses = 0;
     game->CardClick(1);
@@ -292,16 +295,12 @@ TEST_F(GameTest, AMatchEmptiesBothCardsAfterTwoPauseSteps)
     EXPECT_TRUE(game->Card(1).FaceUp); // a matched card keeps its flag
     EXPECT_EQ(game->Turned(), 0);
     // Out of play for the rest of the game.
-    const auto logged = View.Log.size();
-    game->CardClick(1);
-    EXPECT_EQ(View.Log.size(), logged);
+    EXPECT_TRUE(ClickChangesNothing(*game, 1));
 }
 
 TEST_F(GameTest, AMismatchTurnsBothBackAfterFourPauseStepsAndClicksMeanwhileBeep)
 {
-    Seeded.Seed(13);
-    auto game = Make(Seeded, 5, 4, 10);
-    game->Deal(true);
+    auto game = Dealt(13, 5, 4, 10);
     const auto [a, b] = MismatchOf(*game);
     View.Pauses = 0;
     View.OnPause = [&](int) {
@@ -340,9 +339,7 @@ TEST_F(GameTest, TwoCardsWithTheSameFileButDifferentPositionsAreNoPair)
 
 TEST_F(GameTest, TurnAllInMidMoveThenJudgesTheFirstAndLastFaceUpCards)
 {
-    Seeded.Seed(14);
-    auto game = Make(Seeded, 5, 4, 10);
-    game->Deal(true);
+    auto game = Dealt(14, 5, 4, 10);
     game->CardClick(7);
     game->TurnAll();
     EXPECT_FALSE(game->Card(7).FaceUp);
@@ -369,9 +366,7 @@ TEST_F(GameTest, TurnAllInMidMoveThenJudgesTheFirstAndLastFaceUpCards)
 
 TEST_F(GameTest, TurnAllTwiceShowsAndHidesEveryCardInPlay)
 {
-    Seeded.Seed(15);
-    auto game = Make(Seeded, 3, 3, 10);
-    game->Deal(true);
+    auto game = Dealt(15, 3, 3, 10);
     game->TurnAll();
     for (int n = 1; n <= 9; ++n)
         EXPECT_EQ(View.Shows[n].empty(), game->Card(n).PicIndex == -1);
@@ -382,24 +377,18 @@ TEST_F(GameTest, TurnAllTwiceShowsAndHidesEveryCardInPlay)
 
 TEST_F(GameTest, APictureThatFailsLeavesTheCardFaceUpShowingItsBack)
 {
-    Seeded.Seed(16);
-    auto game = Make(Seeded, 5, 4, 10);
-    game->Deal(true);
+    auto game = Dealt(16, 5, 4, 10);
     View.FailingPaths.insert(game->PlayList()[game->Card(1).PicIndex]);
     EXPECT_THROW(game->CardClick(1), EError);
     EXPECT_TRUE(game->Card(1).FaceUp);
     EXPECT_EQ(View.Shows[1], "back");
     EXPECT_EQ(game->Turned(), 0);
-    const auto logged = View.Log.size();
-    game->CardClick(1);
-    EXPECT_EQ(View.Log.size(), logged);
+    EXPECT_TRUE(ClickChangesNothing(*game, 1));
 }
 
 TEST_F(GameTest, ABackThatFailsInAMismatchLeavesTheCountAtTwo)
 {
-    Seeded.Seed(17);
-    auto game = Make(Seeded, 5, 4, 10);
-    game->Deal(true);
+    auto game = Dealt(17, 5, 4, 10);
     const auto [a, b] = MismatchOf(*game);
     game->CardClick(a);
     View.BackFails = true;
@@ -414,9 +403,7 @@ TEST_F(GameTest, ABackThatFailsInAMismatchLeavesTheCountAtTwo)
 
 TEST_F(GameTest, TurnAllStopsAtTheCardThatFails)
 {
-    Seeded.Seed(18);
-    auto game = Make(Seeded, 5, 4, 10);
-    game->Deal(true);
+    auto game = Dealt(18, 5, 4, 10);
     View.FailingPaths.insert(game->PlayList()[game->Card(5).PicIndex]);
     const int failing = std::min(5, PartnerOf(*game, 5)); // the first card showing that picture
     EXPECT_THROW(game->TurnAll(), EError);
@@ -530,9 +517,7 @@ TEST_F(GameTest, ANestedDealOrRebuildDuringJudgingAppliesNothing)
 
 TEST_F(GameTest, AJudgingWithFewerThanTwoFaceUpCardsActsOnNone)
 {
-    Seeded.Seed(23);
-    auto game = Make(Seeded, 2, 2, 10);
-    game->Deal(true);
+    auto game = Dealt(23, 2, 2, 10);
     game->CardClick(1);
     // "Alle umdrehen" turns card 1 down, but its back fails: no card is face up any more.
     View.BackFails = true;
@@ -550,9 +535,7 @@ TEST_F(GameTest, AJudgingWithFewerThanTwoFaceUpCardsActsOnNone)
 
 TEST_F(GameTest, StartInMidMoveBeginsAFreshGame)
 {
-    Seeded.Seed(24);
-    auto game = Make(Seeded, 5, 4, 10);
-    game->Deal(true);
+    auto game = Dealt(24, 5, 4, 10);
     game->CardClick(3);
     game->Deal(true);
     EXPECT_EQ(game->Turned(), 0);

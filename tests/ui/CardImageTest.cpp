@@ -28,11 +28,7 @@ private slots:
     {
         TGameFolder folder;
         TRecordingBoxes boxes;
-        QFile file(folder.Path(QStringLiteral("kaputt.jpg")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const std::string bytes = fixtures::JpegWithDamagedData();
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        file.close();
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("kaputt.jpg")), fixtures::JpegWithDamagedData()));
 
         TImage image;
         image.resize(30, 30);

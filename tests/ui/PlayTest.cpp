@@ -15,6 +15,15 @@ int PartnerOf(const TGame& game, int card)
     return 0;
 }
 
+// The first card in play whose picture differs from the given card's, or 0.
+int OtherPictureThan(const TGame& game, int card)
+{
+    for (int n = 1; n <= game.CardsBuilt(); ++n)
+        if (game.Card(n).PicIndex != -1 && game.Card(n).PicIndex != game.Card(card).PicIndex)
+            return n;
+    return 0;
+}
+
 QString NameOf(const TGame& game, int card)
 {
     return QString::fromStdString(game.PlayList()[game.Card(card).PicIndex]).section(QLatin1Char('\\'), -1);
@@ -62,13 +71,8 @@ private slots:
             if (!first)
                 break;
             // Every other move first misses: a card with another picture.
-            int second = PartnerOf(w.Game(), first);
-            if (moves % 2 == 0)
-                for (int n = 1; n <= 20; ++n)
-                    if (w.Game().Card(n).PicIndex != -1 && w.Game().Card(n).PicIndex != w.Game().Card(first).PicIndex) {
-                        second = n;
-                        break;
-                    }
+            const int miss = moves % 2 == 0 ? OtherPictureThan(w.Game(), first) : 0;
+            const int second = miss ? miss : PartnerOf(w.Game(), first);
             const bool match = w.Game().Card(second).PicIndex == w.Game().Card(first).PicIndex;
             Click(w, first);
             QCOMPARE(Showing(w, first), NameOf(w.Game(), first));
@@ -93,10 +97,7 @@ private slots:
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
         w.btnNeuClick();
-        int other = 0;
-        for (int n = 2; n <= 20 && !other; ++n)
-            if (w.Game().Card(n).PicIndex != w.Game().Card(1).PicIndex)
-                other = n;
+        const int other = OtherPictureThan(w.Game(), 1);
         test.Pause.During = [&] { Click(w, 20); };
         Click(w, 1);
         Click(w, other);
@@ -160,10 +161,7 @@ private slots:
         TfrmZoravel& w = *test.Window;
         QVERIFY(test.Show());
         w.btnNeuClick();
-        int other = 0;
-        for (int n = 2; n <= 20 && !other; ++n)
-            if (w.Game().Card(n).PicIndex != w.Game().Card(1).PicIndex)
-                other = n;
+        const int other = OtherPictureThan(w.Game(), 1);
         test.Pause.During = [&] {
             test.Pause.During = nullptr;
             w.close();

@@ -23,11 +23,7 @@ TGameFolder::TGameFolder(int pictures, bool withList) : FOld(QDir::currentPath()
     QDir dir(FDir.path());
     dir.mkpath(QStringLiteral("Bilder/Tiere"));
     dir.mkpath(QStringLiteral("config"));
-    auto write = [&](const QString& name, const std::string& bytes) {
-        QFile file(dir.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    };
+    auto write = [&](const QString& name, const std::string& bytes) { fixtures::WriteFile(dir.filePath(name), bytes); };
     write(QStringLiteral("Bilder/Blattteil.jpg"), fixtures::Jpeg(fixtures::Pattern(32, 32, QColor(0x3949AB))));
     QByteArray list = ";Tiere\r\n;=====\r\n";
     for (int i = 0; i < pictures; ++i) {
