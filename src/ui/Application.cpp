@@ -3,6 +3,13 @@
 #include "MessageBoxes.h"
 #include "Text.h"
 
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTranslator>
+
 namespace pellarino {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -10,6 +17,38 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     // The application title: the caption of the plain message boxes and the error boxes.
     setApplicationName(QStringLiteral("Pellarino"));
     setOrganizationName(QStringLiteral("Arvelstad"));
+    // Wayland shells find the icon through the desktop entry's name.
+    setDesktopFileName(QStringLiteral("pellarino"));
+    setWindowIcon(ProgramIcon());
+    InstallGermanQtTexts(*this);
+}
+
+QIcon ProgramIcon()
+{
+    QSvgRenderer renderer(QStringLiteral(":/pellarino/pellarino.svg"));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void InstallGermanQtTexts(QCoreApplication& app)
+{
+    // The whole interface is German, whatever the user's locale: Qt's own texts too (the file
+    // dialog, the edit fields' context menus, the standard buttons).
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include <exception>
 #include <functional>
@@ -14,6 +15,12 @@ public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The program's icon, drawn from its SVG at the usual sizes.
+QIcon ProgramIcon();
+
+// Loads Qt's German translations into the application.
+void InstallGermanQtTexts(QCoreApplication& app);
 
 // The default error handler's box for a failure: the message with the full-stop rule.
 void ShowException(const std::exception& error);

@@ -46,6 +46,8 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
     frmZoravel = this;
     setObjectName(QStringLiteral("frmZoravel"));
     setWindowTitle(QStringLiteral("Memory"));
+    // The taskbar shows the application title, the caption shows the window's own.
+    setWindowIconText(QStringLiteral("Pellarino"));
     if (!FServices.Pause) {
         FOwnPause = std::make_unique<TPause>();
         FServices.Pause = FOwnPause.get();

@@ -6,6 +6,7 @@
 #include "UiFixtures.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -208,10 +209,19 @@ private slots:
         QString title, directory;
         QStringList filters;
         bool preview = false;
+        QStringList buttons;
+        QString fileNameLabel;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             title = dialog->windowTitle();
+            // Qt's own texts in German whatever the locale (the suite runs under LANG=C).
+            for (auto* button : dialog->findChildren<QPushButton*>())
+                if (button->isVisible())
+                    buttons << button->text().remove(QLatin1Char('&'));
+            for (auto* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible() && label->buddy() == dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    fileNameLabel = label->text().remove(QLatin1Char('&'));
             directory = dialog->directory().absolutePath();
             filters = dialog->nameFilters();
             preview = dialog->findChild<TImage*>(QStringLiteral("PicPreview")) != nullptr;
@@ -224,6 +234,9 @@ private slots:
         QCOMPARE(filters.first(), QStringLiteral("Alle (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
         QCOMPARE(filters.size(), 7);
         QVERIFY(preview);
+        QVERIFY2(buttons.contains(QStringLiteral("Öffnen")), qPrintable(buttons.join(QLatin1Char(','))));
+        QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join(QLatin1Char(','))));
+        QVERIFY2(fileNameLabel.startsWith(QStringLiteral("Dateiname")), qPrintable(fileNameLabel));
     }
 
     void RemovingTheLastRowLeavesNothingSelected()
