@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the game in the sample game folder data/.
+# Installs what building and playing need, builds the game without its tests, installs it into
+# build-play/stage and starts it through its launcher, as the desktop menu would. The game runs in
+# the player's own game folder (~/.local/share/Pellarino, made from the sample folder on the
+# first start), so the repository's data/ is never written.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/setup.sh"
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target pellarino
-cd "$top/data"
-exec "$top/build/src/app/pellarino"
+bash "$top/scripts/setup.sh" play
+cmake -S "$top" -B "$top/build-play" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$top/build-play"
+rm -rf "$top/build-play/stage"
+cmake --install "$top/build-play" --prefix "$top/build-play/stage" >/dev/null
+cd "$HOME"
+exec "$top/build-play/stage/bin/pellarino"

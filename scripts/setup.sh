@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package Pellarino needs to build, run and test. Quick when all is
-# present; uses sudo only when not run as root.
+# Installs the Debian 12 packages Pellarino needs. Quick when all is present; uses sudo only when
+# not run as root.
+#   setup.sh play   what building, packaging and playing need
+#   setup.sh        all of that and everything the tests, benchmarks and fuzzers need
 set -euo pipefail
 
 packages=(
@@ -8,18 +10,28 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libjpeg-dev libemf2svg-dev libwmf-dev libsdl2-mixer-dev
-  # run: fonts of the layout, the metafile fonts, the emoji of the sample pictures
+  # run: the X11 platform plugin, Qt's German texts, the fonts of the layout, the metafile fonts,
+  # the emoji of the sample pictures
+  qt6-qpa-plugins qt6-translations-l10n
   fonts-liberation fonts-urw-base35 fonts-noto-color-emoji
-  # test and benchmark
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick
-  # fuzzing
-  clang libclang-rt-14-dev
-  # making the sample data
-  sox lame bc
-  # compiling the Windows settings store
-  g++-mingw-w64-x86-64-posix
+  # packaging
+  dpkg-dev file
 )
+if [ "${1:-all}" != play ]; then
+  packages+=(
+    # test and benchmark
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick openbox
+    # checking the installed tree and the package
+    desktop-file-utils appstream lintian man-db groff-base
+    # fuzzing
+    clang libclang-rt-14-dev
+    # making the sample data
+    sox lame bc
+    # compiling the Windows settings store
+    g++-mingw-w64-x86-64-posix
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

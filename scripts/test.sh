@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the tests once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the Windows settings store through the cross compiler, and
-# last the whole suite of the normal build, ending with CTest's summary.
+# last the whole suite of the normal build (with the installed tree and the .deb checked and
+# played), ending with CTest's summary.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -14,7 +15,7 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wshadow -Werror -I"$top/s
 echo "== sanitizer build"
 cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLARINO_SANITIZE=ON -DPELLARINO_BENCH=OFF >/dev/null
 cmake --build "$top/build-asan" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure -LE system
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure -LE "system|package"
 
 echo "== build"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

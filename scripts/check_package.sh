@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Checks what is installed and packaged: the desktop entry, the metainfo and the man page of an
+# installed tree, then builds the .deb, runs lintian on it and unpacks it for the system tests.
+#   check_package.sh <build folder> <installed prefix> <folder to unpack the .deb into>
+set -euo pipefail
+build=$1 stage=$2 debroot=$3
+
+echo "== desktop entry"
+desktop-file-validate "$stage/share/applications/pellarino.desktop"
+echo "== metainfo"
+appstreamcli validate --no-net "$stage"/share/metainfo/*.metainfo.xml
+echo "== man page"
+warnings=$(MANWIDTH=80 man --warnings -l "$stage/share/man/man6/pellarino.6.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "$warnings"; exit 1; }
+
+echo "== package"
+rm -f "$build"/pellarino_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/pellarino_*.deb)
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb" | grep -v '/pellarino/Bilder/.' 
+echo "== lintian"
+lintian --fail-on error --allow-root "$deb"
+
+rm -rf "$debroot"
+dpkg-deb -x "$deb" "$debroot"
