@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dealing and turning all cards on the largest board, in the real main window on Qt's offscreen
 // platform. The deal is measured without its 500 ms pause, which it is compared against.
 #include "BenchReport.h"

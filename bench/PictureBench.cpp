@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture loading on the largest board and with large photos, each beside the naive way of
 // showing a picture (the whole file as a pixmap, scaled per control) and the floor of libjpeg's
 // 1/8-scaled decoding. Fixtures are generated into a temporary folder at start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The list file as the program reads it: lines, kinds, display texts, the play list, and the
 // editor's operations on whatever came in. Nothing may crash, and a written list reads back.
 #include "ListEditor.h"

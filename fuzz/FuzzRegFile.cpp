@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings file as the program reads it: parsing never fails, and what it writes parses
 // back to the same text.
 #include "RegFile.h"

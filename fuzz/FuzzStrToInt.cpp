@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The board size fields' conversion: never fails, and a decimal number it accepts prints back.
 #include "Text.h"
 

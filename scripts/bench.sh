@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds in release mode and runs the benchmarks; each ends with the figures its targets speak of.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the fuzz targets with clang and runs each for a while (default 60 s each).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

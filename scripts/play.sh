@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what building and playing need, builds the game without its tests, installs it into
 # build-play/stage and starts it through its launcher, as the desktop menu would. The game runs in
 # the player's own game folder (~/.local/share/Pellarino, made from the sample folder on the

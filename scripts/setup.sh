@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian 12 packages Pellarino needs. Quick when all is present; uses sudo only when
 # not run as root.
 #   setup.sh play   what building, packaging and playing need

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, and runs every test: the tests once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the Windows settings store through the cross compiler, and
 # last the whole suite of the normal build (with the installed tree and the .deb checked and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Synthesises the title music: "Alle meine Entchen", a traditional German children's song
 # (public domain), played as plucked notes with sox and encoded as MP3 with lame.
 #   make_music.sh <output.mp3>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Renders the sample game's pictures: emoji from Debian's Noto Color Emoji font (SIL Open Font
 // License) on cheerful round backgrounds, the card back, and the about window's picture.
 //   make_pictures <data folder> <about picture path>

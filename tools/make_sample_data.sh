@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes everything in data/ and the about window's picture anew. Needs a built tree (build/).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

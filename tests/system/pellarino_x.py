@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Drives the real Pellarino program in an X server from outside, as a person would."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A game played with the mouse in the real program."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The real program in an X server: start, close, missing files, the failed start."""
 
 import os

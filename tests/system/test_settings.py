@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The stored settings survive a restart of the real program."""
 
 import os
