@@ -109,7 +109,8 @@ void TListEditor::HeadingEdit(std::string_view fieldTextUtf8)
     if (h < 0)
         return;
     const std::string s = Trim(fieldTextUtf8);
-    const std::string stored = Utf8ToStoredBytes(s);
+    // The heading keeps its line's encoding, so the file never ends up mixing two.
+    const std::string stored = Utf8ToBytesLike(s, FLines[h]);
     SetLine(h, ";" + stored);
     const std::string underline = Underline(CharCount(stored));
     if (h + 1 < Count() && UnderlineForm(FLines[h + 1]))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pellarino {
@@ -109,6 +110,14 @@ std::string Cp1252ToUtf8(std::string_view bytes)
 std::string BytesToUtf8(std::string_view bytes)
 {
     return IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
+}
+
+std::string Utf8ToBytesLike(std::string_view utf8, std::string_view line)
+{
+    const bool beyondAscii = std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (beyondAscii && IsValidUtf8(line) && IsValidUtf8(utf8))
+        return std::string(utf8);
+    return Utf8ToStoredBytes(utf8);
 }
 
 std::string Utf8ToStoredBytes(std::string_view utf8)

@@ -24,6 +24,10 @@ std::string BytesToUtf8(std::string_view bytes);
 // A new line for the list file: Windows-1252 when every character fits, else the UTF-8 as is.
 std::string Utf8ToStoredBytes(std::string_view utf8);
 
+// New text for an existing line of the list file, in that line's own encoding: UTF-8 when the
+// line is UTF-8 with characters beyond ASCII, else as Utf8ToStoredBytes stores new lines.
+std::string Utf8ToBytesLike(std::string_view utf8, std::string_view line);
+
 // The error box appends a full stop when the message's last character sorts after '.'.
 std::string WithFullStop(std::string_view message);
 

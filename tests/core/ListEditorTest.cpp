@@ -164,6 +164,35 @@ TEST(ListEditor, EditingFromTheUnderlineRowChangesItsHeading)
     EXPECT_EQ(editor.Rows()[5], "B\xE4ume");
 }
 
+TEST(ListEditor, AnEditedHeadingKeepsTheEncodingOfItsLine)
+{
+    struct TCase {
+        const char* Name;
+        std::string Heading; // the heading line as in the file
+        std::string Typed;   // UTF-8
+        std::string Line;    // the heading line written
+        std::string Underline;
+    };
+    const TCase cases[] = {
+        {"UTF-8 heading selected as it is", ";Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", ";Gr\xC3\xBC\xC3\x9F" "e", ";====="},
+        {"UTF-8 heading edited", ";Gr\xC3\xBC\xC3\x9F" "e", "B\xC3\xA4ren", ";B\xC3\xA4ren", ";====="},
+        {"Windows-1252 heading edited", ";Gr\xFC\xDF" "e", "B\xC3\xA4ren", ";B\xE4ren", ";====="},
+        {"Windows-1252 heading selected as it is", ";Gr\xFC\xDF" "e", "Gr\xC3\xBC\xC3\x9F" "e", ";Gr\xFC\xDF" "e", ";====="},
+        {"text Windows-1252 cannot hold", ";Gr\xFC\xDF" "e", "Do\xC4\x9F" "a", ";Do\xC4\x9F" "a", ";===="},
+        {"ASCII heading takes the rule for new lines", ";Tiere", "B\xC3\xA4ren", ";B\xE4ren", ";====="},
+        {"ASCII heading, text Windows-1252 cannot hold", ";Tiere", "Do\xC4\x9F" "a", ";Do\xC4\x9F" "a", ";===="},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string underline = std::string(";").append(CharCount(c.Heading) - 1, '=');
+        auto editor = Loaded({c.Heading, underline, "Bilder\\B\xC3\xA4r.jpg"}, 0);
+        editor.HeadingEdit(c.Typed);
+        EXPECT_EQ(editor.Lines()[0], c.Line);
+        EXPECT_EQ(editor.Lines()[1], c.Underline);
+        EXPECT_EQ(editor.Lines()[2], "Bilder\\B\xC3\xA4r.jpg");
+    }
+}
+
 TEST(ListEditor, PictureAndBlankLinesAreNeverEditedAsHeadings)
 {
     for (int row : {2, 4, 7}) {
