@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "CardImage.h"
 #include "WindowLook.h"
+#include "ListBox.h"
 #include "ListFileIO.h"
 #include "MessageBoxes.h"
 #include "PicDialog.h"
@@ -85,7 +86,7 @@ TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)
     Splitter1->setChildrenCollapsible(false);
 
     Panel1 = MakePanel(Splitter1, "Panel1");
-    lbxBilder = new QListWidget(Panel1);
+    lbxBilder = new TListBox(Panel1);
     lbxBilder->setObjectName(QStringLiteral("lbxBilder"));
     QFont mono(QStringLiteral("Liberation Mono"));
     mono.setPixelSize(13);

@@ -11,7 +11,6 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QAction;
 class QPushButton;
@@ -20,6 +19,7 @@ class QSplitter;
 namespace pellarino {
 
 class TImage;
+class TListBox;
 
 // The picture list editor "Bilderliste bearbeiten".
 class TfrmBildList : public QDialog {
@@ -49,7 +49,7 @@ public:
     QPushButton* btnCancel;
     QSplitter* Splitter1;
     QFrame* Panel1;
-    QListWidget* lbxBilder;
+    TListBox* lbxBilder;
     QFrame* Panel3;
     QFrame* Panel4;
     QLabel* Label1;

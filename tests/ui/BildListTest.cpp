@@ -2,6 +2,7 @@
 #include "BildList.h"
 #include "CardImage.h"
 #include "FileSizeLimit.h"
+#include "ListBox.h"
 #include "PicDialog.h"
 #include "Ueberschrift.h"
 #include "UiFixtures.h"
@@ -55,6 +56,51 @@ private slots:
             QCOMPARE(editor.edtFullName->isReadOnly(), c.Selected >= 0);
             if (c.Selected >= 0)
                 QVERIFY(editor.imgVorschau->HasPicture());
+        }
+    }
+
+    void NothingIsSelectedUntilTheUserSelects()
+    {
+        const QByteArray lists[] = {"", ";Tiere\r\n;==\r\n", "a.jpg\r\n", "a.jpg\r\nb.jpg\r\n"};
+        for (const QByteArray& list : lists) {
+            TGameFolder folder;
+            folder.WriteList(list);
+            TRecordingBoxes boxes;
+            TfrmBildList editor(nullptr);
+            int dialogs = 0;
+            editor.OpenPicture = [&]() -> std::optional<QString> {
+                ++dialogs;
+                return std::nullopt;
+            };
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowActive(&editor));
+            // The focus comes back to the list, as after a message box.
+            editor.btnCancel->setFocus();
+            editor.lbxBilder->setFocus(Qt::ActiveWindowFocusReason);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor.lbxBilder));
+            QCOMPARE(editor.lbxBilder->currentRow(), -1);
+            QVERIFY(editor.lbxBilder->selectedItems().isEmpty());
+            QCOMPARE(editor.edtFullName->text(), QString());
+            QTest::keyClick(editor.lbxBilder, Qt::Key_Insert);
+            QTest::keyClick(editor.lbxBilder, Qt::Key_Delete);
+            QCOMPARE(dialogs, 0);
+            QCOMPARE(boxes.Shown, QStringList());
+            QCOMPARE(editor.lbxBilder->count(), list.count('\n'));
+            QTest::mouseClick(editor.btnSave, Qt::LeftButton);
+            QVERIFY(!editor.isVisible());
+            QCOMPARE(folder.ReadList(), list);
+
+            if (list.isEmpty())
+                continue;
+            // A key that moves selects the first row and shows it, as a click does.
+            TfrmBildList again(nullptr);
+            again.show();
+            QVERIFY(QTest::qWaitForWindowActive(&again));
+            again.lbxBilder->setFocus(Qt::ActiveWindowFocusReason);
+            QTest::keyClick(again.lbxBilder, Qt::Key_Down);
+            QCOMPARE(again.lbxBilder->currentRow(), 0);
+            QCOMPARE(again.Editor().Selected(), 0);
+            QVERIFY(!again.edtFullName->text().isEmpty());
         }
     }
 
@@ -252,6 +298,14 @@ private slots:
         QCOMPARE(editor.Editor().Selected(), -1);
         QCOMPARE(editor.lbxBilder->currentRow(), -1);
         editor.popDeleteClick(); // nothing selected: nothing asked
+        // Nor after the focus comes back to the list, as it does when the question box closes.
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        editor.btnCancel->setFocus();
+        editor.lbxBilder->setFocus(Qt::ActiveWindowFocusReason);
+        QTest::keyClick(editor.lbxBilder, Qt::Key_Delete);
+        QCOMPARE(editor.lbxBilder->count(), 7);
+        QCOMPARE(editor.lbxBilder->currentRow(), -1);
         QCOMPARE(boxes.Shown.size(), 1);
     }
 
