@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,26 +72,139 @@ std::string ReadFileBytes(const std::string& path, const std::string& shownName)
     return bytes;
 }
 
+std::string WriteTarget(const std::string& path)
+{
+    // Follow symbolic links to the file itself (a dotfile manager's link, a shared family
+    // folder), so a save replaces the file and the link stays a link. A dangling link names the
+    // file to create.
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char buffer[4096];
+        const auto n = ::readlink(target.c_str(), buffer, sizeof buffer);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+            break;
+        const std::string link(buffer, static_cast<std::size_t>(n));
+        const auto slash = target.rfind('/');
+        target = link.front() == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+    return target;
+}
+
+namespace {
+
+constexpr const char* kTempMarker = ".pellarino-";
+
+bool WriteAll(int fd, const std::string& bytes, off_t at)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+[[noreturn]] void ThrowWriteError()
+{
+    throw EError("EWriteError", "Stream-Write-Fehler");
+}
+
+// Where the folder may not be written but the file may (a list shared by a parent), the file
+// is rewritten in place. Its old bytes are held, the space for the new ones is reserved before
+// anything is written, and on any failure the old bytes are put back.
+void RewriteInPlace(const std::string& path, const std::string& bytes, const std::string& shownName)
+{
+    const std::string old = ReadFileBytes(path, shownName);
+    TFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0)
+        throw EError("EFCreateError", FormatMessage("Datei %s kann nicht erstellt werden", shownName));
+    if (bytes.size() > old.size()) {
+        const int reserved = ::posix_fallocate(fd.Get(), 0, static_cast<off_t>(bytes.size()));
+        // File systems without fallocate go on; the restore below still holds.
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
+            ThrowWriteError();
+    }
+    if (WriteAll(fd.Get(), bytes, 0) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) == 0 &&
+        ::fsync(fd.Get()) == 0)
+        return;
+    WriteAll(fd.Get(), old, 0);
+    ::ftruncate(fd.Get(), static_cast<off_t>(old.size()));
+    ::fsync(fd.Get());
+    ThrowWriteError();
+}
+
+} // namespace
+
+std::string TempFilePattern(const std::string& path)
+{
+    return FolderOf(path) + "/." + NameOf(path) + kTempMarker + "XXXXXX";
+}
+
+void RemoveStaleTempFiles(const std::string& path, std::time_t now)
+{
+    const std::string prefix = "." + NameOf(path) + kTempMarker;
+    DIR* folder = ::opendir(FolderOf(path).c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string stale = FolderOf(path) + "/" + name;
+        // A save in progress holds a lock on its temporary file; only an abandoned one is free.
+        TFd fd(::open(stale.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < 60)
+            continue;
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlink(stale.c_str());
+    }
+    ::closedir(folder);
+}
+
 void ReplaceFileSafely(const std::string& path, const std::string& bytes, const std::string& shownName)
 {
     auto cannotCreate = [&] {
         throw EError("EFCreateError", FormatMessage("Datei %s kann nicht erstellt werden", shownName));
     };
 
+    const std::string target = WriteTarget(path);
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
     // A write-protected list stays write-protected: renaming over it would ignore the protection.
-    if (exists && (!S_ISREG(old.st_mode) || ::access(path.c_str(), W_OK) != 0))
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
         cannotCreate();
 
-    std::string temp = path + ".XXXXXX";
+    RemoveStaleTempFiles(target, std::time(nullptr));
+    std::string temp = TempFilePattern(target);
     TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.Get() < 0)
+    if (fd.Get() < 0) {
+        if (exists && (errno == EACCES || errno == EPERM))
+            return RewriteInPlace(target, bytes, shownName);
         cannotCreate();
+    }
+    // Held while writing, so that a save of another copy of the program leaves this file alone.
+    ::flock(fd.Get(), LOCK_EX | LOCK_NB);
 
     auto writeFailed = [&] {
         ::unlink(temp.c_str());
-        throw EError("EWriteError", "Stream-Write-Fehler");
+        ThrowWriteError();
     };
 
     // Keep the old file's permissions; a new file gets the usual ones.
@@ -102,20 +218,9 @@ void ReplaceFileSafely(const std::string& path, const std::string& bytes, const 
     }
     ::fchmod(fd.Get(), mode);
 
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            writeFailed();
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd.Get()) != 0)
+    if (!WriteAll(fd.Get(), bytes, 0) || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0)
         writeFailed();
-    if (::close(fd.Release()) != 0)
-        writeFailed();
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         cannotCreate();
     }

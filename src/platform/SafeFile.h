@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <ctime>
 #include <string>
 
 namespace pellarino {
@@ -14,8 +15,21 @@ std::string ReadFileBytes(const std::string& path, const std::string& shownName)
 
 // Replaces a file by the given bytes without ever leaving a torn file: the bytes go to a
 // temporary file in the same folder, which is flushed to disk and then renamed over the old
-// one. On any failure the old file stays as it was.
+// one. Where the folder may not be written but the file may, the file is rewritten in place and
+// its old bytes are put back on a failure. A symbolic link stays a link: the file it points to
+// is replaced. On any failure the old file stays as it was.
 // Fails with "Datei %s kann nicht erstellt werden" or "Stream-Write-Fehler".
 void ReplaceFileSafely(const std::string& path, const std::string& bytes, const std::string& shownName);
+
+// The file a save of `path` writes: `path` with its symbolic links followed.
+std::string WriteTarget(const std::string& path);
+
+// The temporary files of a save are hidden and named after the file
+// (".Bilderliste.TXT.pellarino-XXXXXX"), so the program knows its own.
+std::string TempFilePattern(const std::string& path);
+
+// Removes temporary files that an interrupted save of `path` left behind: those a minute old or
+// older that no save holds open.
+void RemoveStaleTempFiles(const std::string& path, std::time_t now);
 
 } // namespace pellarino

@@ -3,6 +3,9 @@
 #include "TempDir.h"
 
 #include <cstdlib>
+#include <unistd.h>
+
+#include <QFileInfo>
 
 using namespace pellarino;
 
@@ -83,4 +86,22 @@ TEST(RegFileStore, ACorruptFileGivesWhatCanBeReadAndIsReplacedWhole)
     EXPECT_TRUE(store.WriteDword("Hoehe", 4));
     store.CloseKey();
     EXPECT_EQ(TTempDir::Read(path).rfind("REGEDIT4\r\n", 0), 0u);
+}
+
+TEST(RegFileStore, ASymlinkedSettingsFileStaysALink)
+{
+    TTempDir dir;
+    QDir(dir.Root()).mkdir(QStringLiteral("dotfiles"));
+    const std::string target = dir.Write("dotfiles/Pellarino.reg", "REGEDIT4\r\n\r\n" + kKeyLine + "\r\n\"Breite\"=dword:00000007\r\n\r\n");
+    const std::string link = dir.Path("Pellarino.reg");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    TRegFileStore store(link);
+    ASSERT_TRUE(store.OpenKey());
+    std::int32_t value = 0;
+    EXPECT_EQ(store.ReadDword("Breite", value), TReadResult::Ok);
+    EXPECT_EQ(value, 7);
+    store.WriteDword("Breite", 9);
+    store.CloseKey();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+    EXPECT_NE(TTempDir::Read(target).find("\"Breite\"=dword:00000009"), std::string::npos);
 }
