@@ -216,8 +216,9 @@ TEST(SafeFile, AWritableListInAFolderOfSomeoneElseIsRewrittenInPlaceAndNeverTorn
         ::chmod(path.c_str(), 0644);
         if (root) {
             ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-            if (c.WritableFolder)
+            if (c.WritableFolder) {
                 ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            }
         }
         struct stat before {};
         ::stat(path.c_str(), &before);
