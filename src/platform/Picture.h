@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "Limits.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -45,9 +47,6 @@ TPictureRef LoadPicture(std::string_view storedPath);
 
 // A picture already in memory, such as one stored inside the program.
 TPictureRef PictureFromImage(const QImage& image);
-
-// A picture whose pixels would need more than this is refused before anything is allocated.
-inline constexpr long long kMaxPictureBytes = 256LL * 1024 * 1024;
 
 // How long a metafile may take to convert before it is given up.
 inline constexpr int kMetafileTimeoutMs = 5000;

@@ -46,7 +46,7 @@ void ThrowCannotOpen(const std::string& shownName)
     throw EError("EFOpenError", FormatMessage("Datei %s kann nicht geöffnet werden", shownName));
 }
 
-std::string ReadFileBytes(const std::string& path, const std::string& shownName)
+std::string ReadFileBytes(const std::string& path, const std::string& shownName, long long maxBytes)
 {
     // Non-blocking, so that a FIFO of that name cannot hold the game up.
     TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -55,6 +55,8 @@ std::string ReadFileBytes(const std::string& path, const std::string& shownName)
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         ThrowCannotOpen(shownName);
+    if (maxBytes >= 0 && st.st_size > maxBytes)
+        throw EError("EFOpenError", FormatMessage("Datei %s ist zu groß", shownName));
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];

@@ -10,8 +10,9 @@ namespace pellarino {
 [[noreturn]] void ThrowCannotOpen(const std::string& shownName);
 
 // Reads a whole regular file. Anything else (missing, unreadable, a folder, a FIFO or device)
-// fails with "Datei %s kann nicht geöffnet werden", naming the file as shownName.
-std::string ReadFileBytes(const std::string& path, const std::string& shownName);
+// fails with "Datei %s kann nicht geöffnet werden", naming the file as shownName; a file of more
+// than maxBytes fails with "Datei %s ist zu groß" before anything is read.
+std::string ReadFileBytes(const std::string& path, const std::string& shownName, long long maxBytes = -1);
 
 // Replaces a file by the given bytes without ever leaving a torn file: the bytes go to a
 // temporary file in the same folder, which is flushed to disk and then renamed over the old

@@ -167,9 +167,12 @@ void TfrmBildList::FormCreate()
 
 void TfrmBildList::LoadList()
 {
+    // Empty first: when the file cannot be read the editor shows an empty list.
     FEditor.Load({});
     SyncRows();
+    FListUnread = true;
     FEditor.Load(ReadListFile());
+    FListUnread = false;
     SyncRows();
 }
 
@@ -319,7 +322,14 @@ void TfrmBildList::btnSaveClick()
     // The window closes with OK whether or not the writing succeeded; a failed writing
     // leaves the old file as it was.
     setResult(QDialog::Accepted);
-    RunHandler([this] { WriteListFile(FEditor.Lines()); });
+    RunHandler([this] {
+        // An empty editor over a list that merely could not be read must not replace it.
+        if (FListUnread && ListFileExists())
+            MessageBoxes().Information(QStringLiteral("Die vorhandene Bilderliste %1 konnte nicht gelesen werden und bleibt "
+                                                      "unverändert.").arg(QString::fromLatin1(kListFileName)));
+        else
+            WriteListFile(FEditor.Lines());
+    });
     accept();
 }
 

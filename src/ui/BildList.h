@@ -73,6 +73,8 @@ private:
 
     TListEditor FEditor;
     bool FSelecting = false;
+    // The list file is there but could not be read: a save keeps it.
+    bool FListUnread = false;
 };
 
 extern TfrmBildList* frmBildList;

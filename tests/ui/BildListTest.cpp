@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 
 using namespace pellarino;
 
@@ -101,6 +103,51 @@ private slots:
             QCOMPARE(again.lbxBilder->currentRow(), 0);
             QCOMPARE(again.Editor().Selected(), 0);
             QVERIFY(!again.edtFullName->text().isEmpty());
+        }
+    }
+
+    void AListThatCouldNotBeReadIsNeverOverwritten()
+    {
+        struct TCase {
+            const char* Name;
+            QString OpenError;
+        };
+        const TCase cases[] = {{"too large", "error: Datei Bilderliste.TXT ist zu groß."},
+                               {"FIFO", "error: Datei Bilderliste.TXT kann nicht geöffnet werden."},
+                               {"missing", "error: Datei Bilderliste.TXT kann nicht geöffnet werden."}};
+        for (const TCase& c : cases) {
+            TGameFolder folder;
+            const QString path = folder.Path(QStringLiteral("Bilderliste.TXT"));
+            QFile::remove(path);
+            const std::string name = c.Name;
+            if (name == "too large") {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QVERIFY(file.resize(16 * 1024 * 1024 + 1)); // sparse: costs no disk
+            } else if (name == "FIFO") {
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+            }
+            TRecordingBoxes boxes;
+            TfrmBildList editor(nullptr);
+            QCOMPARE(boxes.Shown, QStringList {c.OpenError});
+            QCOMPARE(editor.lbxBilder->count(), 0);
+            editor.show();
+            QTest::mouseClick(editor.btnSave, Qt::LeftButton);
+            QVERIFY(!editor.isVisible());
+            const QFileInfo after(path);
+            if (name == "missing") {
+                // Nothing was there to keep: the save makes the (empty) list.
+                QCOMPARE(boxes.Shown.size(), 1);
+                QVERIFY(after.isFile());
+                continue;
+            }
+            QCOMPARE(boxes.Shown.size(), 2);
+            QCOMPARE(boxes.Shown[1], QStringLiteral("info: Die vorhandene Bilderliste Bilderliste.TXT konnte nicht gelesen "
+                                                    "werden und bleibt unverändert."));
+            if (name == "too large")
+                QCOMPARE(after.size(), 16 * 1024 * 1024 + 1);
+            else
+                QVERIFY(!after.isFile() && after.exists());
         }
     }
 

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+// The sizes beyond which the program refuses outside files, in one place.
+
+namespace pellarino {
+
+// The picture list: far beyond any real list (a line per picture), small enough to edit.
+inline constexpr long long kMaxListFileBytes = 16LL * 1024 * 1024;
+
+// A picture's decoded pixels (4 bytes each), as its header declares them; also the size of a
+// metafile and the allocation limit of Qt's own image readers.
+inline constexpr long long kMaxPictureBytes = 256LL * 1024 * 1024;
+
+} // namespace pellarino
