@@ -53,12 +53,31 @@ std::unique_ptr<TfrmZoravel> MakeWindow(TRegFileStore& store)
     return window;
 }
 
+void WriteList(int pictures)
+{
+    // Dealing shows only card backs, so the entries need no files behind them.
+    QByteArray list;
+    for (int i = 0; i < pictures; ++i)
+        list += QStringLiteral("Bilder\\P%1.jpg\r\n").arg(i, 4, 10, QLatin1Char('0')).toLatin1();
+    QFile file(gDir->filePath(QStringLiteral("Bilderliste.TXT")));
+    file.open(QIODevice::WriteOnly);
+    file.write(list);
+}
+
+// The deal's own work on the largest board, for a play list of state.range(0) pictures with
+// "Keine doppelten Bilder" off (0) or on (1). One or two pictures with the option on is the
+// worst case: every pair after the first finds all pictures on the board.
 void Deal(benchmark::State& state)
 {
+    WriteList(static_cast<int>(state.range(0)));
     TRegFileStore store(gDir->filePath(QStringLiteral("config/Pellarino.reg")).toStdString());
     auto window = MakeWindow(store);
+    window->ReloadPictures();
+    window->FormResize();
+    window->mnuNoDoubles->setChecked(state.range(1) != 0);
     for (auto _ : state)
         window->btnNeuClick();
+    WriteList(1125);
 }
 
 void TurnAll(benchmark::State& state)
@@ -96,7 +115,12 @@ void MakeFixtures()
 
 } // namespace
 
-BENCHMARK(Deal)->Name("Deal50x45/OwnWork")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Deal)
+    ->Name("Deal50x45/OwnWork")
+    ->ArgsProduct({{1, 2, 36, 1125, 5000}, {0, 1}})
+    ->ArgNames({"pictures", "noDoubles"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(TurnAll)->Name("TurnAll50x45/LoadAndPaint")->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
@@ -113,8 +137,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double deal = reporter.Ms("Deal50x45");
-    std::printf("\ndeal on 50 x 45 without its pause: %.1f ms = %.1f%% of the 500 ms pause (target: <= 10%%)\n", deal, deal / 5.0);
+    std::printf("\n");
+    for (const char* pictures : {"1", "2", "36", "1125", "5000"})
+        for (const char* option : {"0", "1"}) {
+            const std::string name = std::string("Deal50x45/OwnWork/pictures:") + pictures + "/noDoubles:" + option;
+            const double deal = reporter.Ms(name);
+            std::printf("deal on 50 x 45, %4s pictures, option %s: %6.1f ms = %5.1f%% of the 500 ms pause (target: <= 10%%)\n",
+                        pictures, *option == '1' ? "on " : "off", deal, deal / 5.0);
+        }
     std::printf("turning all 2250 cards up, loading and first paint: %.1f ms\n", reporter.Ms("TurnAll50x45"));
     QDir::setCurrent(QDir::tempPath());
     return 0;

@@ -22,6 +22,7 @@ void TGame::BuildBoard(int cols, int rows)
     FCards.assign(static_cast<std::size_t>(CardCount()) + 1, TCard{});
     for (std::size_t n = 1; n < FCards.size(); ++n)
         FCards[n].PicIndex = -1;
+    CountPictures();
 }
 
 void TGame::Clear()
@@ -29,6 +30,35 @@ void TGame::Clear()
     ++FGeneration;
     FCards.clear();
     FPlayList.clear();
+    CountPictures();
+}
+
+void TGame::SetPlayList(TLines playList)
+{
+    FPlayList = std::move(playList);
+    CountPictures();
+}
+
+void TGame::CountPictures()
+{
+    FOnBoard.assign(FPlayList.size(), 0);
+    FPicturesOnBoard = 0;
+    for (std::size_t n = 1; n < FCards.size(); ++n) {
+        const auto index = FCards[n].PicIndex;
+        if (index >= 0 && static_cast<std::size_t>(index) < FOnBoard.size() && FOnBoard[static_cast<std::size_t>(index)]++ == 0)
+            ++FPicturesOnBoard;
+    }
+}
+
+void TGame::SetPicIndex(int card, std::int32_t picIndex)
+{
+    auto& slot = FCards[static_cast<std::size_t>(card)].PicIndex;
+    const auto counted = [this](std::int32_t index) { return index >= 0 && static_cast<std::size_t>(index) < FOnBoard.size(); };
+    if (counted(slot) && --FOnBoard[static_cast<std::size_t>(slot)] == 0)
+        --FPicturesOnBoard;
+    slot = picIndex;
+    if (counted(slot) && FOnBoard[static_cast<std::size_t>(slot)]++ == 0)
+        ++FPicturesOnBoard;
 }
 
 const std::string& TGame::PictureAt(std::int32_t index) const
@@ -40,11 +70,7 @@ const std::string& TGame::PictureAt(std::int32_t index) const
 
 bool TGame::OnBoard(std::int32_t picIndex) const
 {
-    bool found = false;
-    // Every card is compared, as the budget counts compared draws, not compared cards.
-    for (std::size_t n = 1; n < FCards.size(); ++n)
-        found = found || FCards[n].PicIndex == picIndex;
-    return found;
+    return picIndex >= 0 && static_cast<std::size_t>(picIndex) < FOnBoard.size() && FOnBoard[static_cast<std::size_t>(picIndex)] > 0;
 }
 
 void TGame::Deal(bool noDoubles)
@@ -55,7 +81,7 @@ void TGame::Deal(bool noDoubles)
     FTurned = 0;
     for (int n = 1; n <= CardsBuilt(); ++n) {
         FCards[n].FaceUp = false;
-        FCards[n].PicIndex = -1;
+        SetPicIndex(n, -1);
         FView.ClearPicture(n);
     }
 
@@ -71,19 +97,25 @@ void TGame::Deal(bool noDoubles)
         if (free < 2 || FCards[i].PicIndex != -1)
             continue;
 
-        int budget = kDrawBudget;
+        // Up to the budget, a draw whose picture is already on the board is drawn again; then
+        // one draw is taken unchecked.
+        int budget = noDoubles ? kDrawBudget : 0;
         std::int32_t pos;
-        bool rejected;
-        do {
-            pos = FRandom.Draw(pictures);
-            rejected = false;
-            if (noDoubles && budget > 0) {
-                rejected = OnBoard(pos);
-                --budget;
+        for (;;) {
+            if (budget > 0 && pictures > 0 && FPicturesOnBoard == pictures) {
+                // Every picture is on the board: each remaining compared draw would be rejected.
+                FRandom.Discard(budget, pictures);
+                budget = 0;
             }
-        } while (rejected);
+            pos = FRandom.Draw(pictures);
+            if (budget == 0)
+                break;
+            --budget;
+            if (!OnBoard(pos))
+                break;
+        }
 
-        FCards[i].PicIndex = pos;
+        SetPicIndex(i, pos);
         FCards[i].FaceUp = true;
         CardClick(i);
 
@@ -92,7 +124,7 @@ void TGame::Deal(bool noDoubles)
         do {
             partner = FRandom.Draw(cards) + 1;
         } while (FCards[partner].PicIndex != -1);
-        FCards[partner].PicIndex = pos;
+        SetPicIndex(partner, pos);
         FCards[partner].FaceUp = true;
         CardClick(partner);
 
@@ -159,8 +191,8 @@ void TGame::Judge()
     if (match) {
         FView.ClearPicture(a);
         FView.ClearPicture(b);
-        FCards[a].PicIndex = -1;
-        FCards[b].PicIndex = -1;
+        SetPicIndex(a, -1);
+        SetPicIndex(b, -1);
     } else {
         FView.ShowBack(a);
         FCards[a].FaceUp = false;

@@ -42,7 +42,7 @@ public:
     bool GameOn() const { return FGameOn; }
     int Turned() const { return FTurned; }
     const TLines& PlayList() const { return FPlayList; }
-    void SetPlayList(TLines playList) { FPlayList = std::move(playList); }
+    void SetPlayList(TLines playList);
     std::uint64_t Generation() const { return FGeneration; }
 
     // Replaces the card table by one of cols x rows cards, all out of play. Refuses sizes that
@@ -58,9 +58,14 @@ public:
     // The number of draws compared against the board for one pair before one is taken unchecked.
     static constexpr int kDrawBudget = 10000;
 
+    // Whether a card in play shows the picture at this play list position; constant time.
+    bool OnBoard(std::int32_t picIndex) const;
+
 private:
     const std::string& PictureAt(std::int32_t index) const;
-    bool OnBoard(std::int32_t picIndex) const;
+    // Every change of a card's picture goes through here, so the counts below stay in step.
+    void SetPicIndex(int card, std::int32_t picIndex);
+    void CountPictures();
 
     IBoardView& FView;
     IRandom& FRandom;
@@ -68,6 +73,9 @@ private:
     int FRows = 0;
     std::vector<TCard> FCards;
     TLines FPlayList;
+    // Per play list position, the cards that carry it; and how many positions have any.
+    std::vector<int> FOnBoard;
+    std::int32_t FPicturesOnBoard = 0;
     bool FGameOn = false;
     int FTurned = 0;
     // Advanced by every deal and every rebuild, so a paused operation can tell that a nested

@@ -73,6 +73,17 @@ public:
         ADD_FAILURE() << "unplanned draw for " << n;
         return 0;
     }
+    // Counted like draws, and they use up the script as draws would.
+    void Discard(std::int64_t count, std::int32_t n) override
+    {
+        Discarded += count;
+        for (; count > 0; --count) {
+            ++DrawsFor[n];
+            if (!Script.empty())
+                Script.pop_front();
+        }
+    }
+    std::int64_t Discarded = 0;
 };
 
 TLines Pictures(int count)
@@ -228,6 +239,67 @@ TEST_F(GameTest, TheBudgetAllowsExactlyTenThousandComparedDrawsThenTakesOneUnche
     EXPECT_EQ(Scripted.DrawsFor[2], 1 + TGame::kDrawBudget + 1);
     EXPECT_EQ(game->Card(2).PicIndex, 0);
     EXPECT_EQ(game->Card(3).PicIndex, 0);
+}
+
+TEST_F(GameTest, OnceEveryPictureIsOnTheBoardTheRemainingComparedDrawsAreDiscarded)
+{
+    // One picture on a 2 x 2 board: the second pair finds it on the board whatever is drawn.
+    auto game = Make(Scripted, 2, 2, 1);
+    // Card 1 and partner card 4, then card 2 and partner card 3.
+    Scripted.Script = {0, 3};
+    Scripted.Rule = [](std::int32_t n) -> std::int32_t { return n == 4 ? 2 : 0; };
+    game->Deal(true);
+    EXPECT_EQ(Scripted.DrawsFor[1], 1 + TGame::kDrawBudget + 1);
+    EXPECT_EQ(Scripted.Discarded, TGame::kDrawBudget);
+    for (int card = 1; card <= 4; ++card)
+        EXPECT_EQ(game->Card(card).PicIndex, 0);
+}
+
+TEST_F(GameTest, OnBoardAgreesWithAScanOfTheCardsAfterEveryStep)
+{
+    struct TCase {
+        int Cols, Rows, Pictures;
+        bool NoDoubles;
+    };
+    const TCase cases[] = {{5, 4, 12, true}, {5, 4, 3, true}, {5, 4, 1, false}, {3, 3, 2, true},
+                           {7, 5, 40, false}, {10, 10, 60, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Cols << " x " << c.Rows << ", " << c.Pictures << " pictures, option " << c.NoDoubles);
+        TGame* game = nullptr;
+        int checks = 0;
+        auto agree = [&] {
+            if (!game)
+                return;
+            ++checks;
+            for (std::int32_t p = -1; p <= c.Pictures; ++p) {
+                bool scanned = false;
+                for (int n = 1; n <= game->CardsBuilt(); ++n)
+                    scanned = scanned || game->Card(n).PicIndex == p;
+                const auto listed = static_cast<std::int32_t>(game->PlayList().size());
+                ASSERT_EQ(game->OnBoard(p), p >= 0 && p < listed && scanned) << "position " << p;
+            }
+        };
+        View.OnPause = [&](int) { agree(); };
+        Seeded.Seed(11);
+        auto owned = Make(Seeded, c.Cols, c.Rows, c.Pictures);
+        game = owned.get();
+        game->Deal(c.NoDoubles);
+        agree();
+        // Play the whole board: pairs leave it, mismatches turn back, a shorter list comes in.
+        for (int a = 1; a <= game->CardsBuilt(); ++a)
+            for (int b = a + 1; b <= game->CardsBuilt(); ++b)
+                if (game->Card(a).PicIndex != -1 && game->Card(a).PicIndex == game->Card(b).PicIndex) {
+                    game->CardClick(a);
+                    game->CardClick(b);
+                    agree();
+                    break;
+                }
+        game->Deal(c.NoDoubles);
+        game->SetPlayList(Pictures(c.Pictures / 2));
+        agree();
+        View.OnPause = nullptr;
+        EXPECT_GT(checks, 2);
+    }
 }
 
 TEST_F(GameTest, OddBoardLeavesOneSpareCardThatIgnoresClicks)
