@@ -208,11 +208,14 @@ TReadResult TRegFile::ReadDword(const TKey& key, std::string_view name, std::int
             if (comma == std::string_view::npos)
                 break;
             pos = comma + 1;
+            // A comma at the very end: a continuation that never came.
+            if (pos == rest.size())
+                return TReadResult::NotDword;
         }
         if (bytes.size() > 4)
             return TReadResult::TooLong;
-        if (bytes.size() < 4)
-            return TReadResult::NotDword;
+        // Shorter data is read as far as it goes, little-endian, as the registry reads a DWORD.
+        bytes.resize(4, 0);
         value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
                                           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
         return TReadResult::Ok;
