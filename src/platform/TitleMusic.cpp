@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace pellarino {
 
 namespace {
@@ -167,6 +169,11 @@ private:
 
 std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& path)
 {
+    // SDL opens the file blocking: a FIFO of that name would hold the start up for good. Looking
+    // at it opens nothing; a missing file is left to SDL and its own message.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EError("EMCIDeviceError", "Couldn't open '" + path + "'");
     if (!OpenDevice())
         throw EError("EMCIDeviceError", MixerError());
     Mix_Music* music = Mix_LoadMUS(path.c_str());

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace pellarino;
 
 namespace {
@@ -74,10 +76,16 @@ TEST(TitleMusic, APieceThatCannotBeOpenedFailsWithTheDecodersText)
             EXPECT_FALSE(std::string(error.what()).empty()) << name;
         }
     }
-    try {
-        OpenTitleMusic(dir.Path("fehlt.mp3"));
-    } catch (const EError& error) {
-        EXPECT_EQ(std::string(error.what()), "Couldn't open '" + dir.Path("fehlt.mp3") + "'");
+    // Neither is opened: a FIFO would block the start, a folder is no piece.
+    ASSERT_EQ(::mkfifo(dir.Path("fifo.mp3").c_str(), 0600), 0);
+    QDir(dir.Root()).mkdir(QStringLiteral("ordner.mp3"));
+    for (const std::string name : {"fehlt.mp3", "fifo.mp3", "ordner.mp3"}) {
+        try {
+            OpenTitleMusic(dir.Path(name));
+            ADD_FAILURE() << name;
+        } catch (const EError& error) {
+            EXPECT_EQ(std::string(error.what()), "Couldn't open '" + dir.Path(name) + "'");
+        }
     }
 }
 

@@ -55,15 +55,17 @@ class ProgramTest(GameFolderTest):
 
     def test_music_that_cannot_be_opened_stops_the_start_with_exit_code_one(self):
         music = os.path.join(self.folder, "Titelmusik.mp3")
-        for case, content in (("missing", None), ("empty", b""), ("text", b"Das ist keine Musik.\r\n")):
+        for case, content in (("missing", None), ("empty", b""), ("text", b"Das ist keine Musik.\r\n"), ("FIFO", "fifo")):
             with self.subTest(case=case):
                 if os.path.exists(music):
                     os.remove(music)
-                if content is not None:
+                if content == "fifo":
+                    os.mkfifo(music)  # no writer: opening it blocking would wait for ever
+                elif content is not None:
                     with open(music, "wb") as f:
                         f.write(content)
                 self.start()
-                box = self.screen.find("Anwendungsfehler")
+                box = self.screen.find("Anwendungsfehler", timeout=2 if case == "FIFO" else 20)
                 self.assertIsNotNone(box, "no last-resort box")
                 screenshot(os.path.join(self.shots, "music-%s.png" % case))
                 self.assertIsNone(self.screen.find("Memory", timeout=0.3))
