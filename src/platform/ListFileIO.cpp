@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ListFileIO.h"
 
+#include "FileLookup.h"
 #include "Limits.h"
 #include "SafeFile.h"
 
@@ -10,18 +11,19 @@ namespace pellarino {
 
 TLines ReadListFile()
 {
-    return SplitLines(ReadFileBytes(kListFileName, kListFileName, kMaxListFileBytes));
+    return SplitLines(ReadFileBytes(FindFile(kListFileName), kListFileName, kMaxListFileBytes));
 }
 
 bool ListFileExists()
 {
     struct stat st {};
-    return ::stat(kListFileName, &st) == 0;
+    return ::stat(FindFile(kListFileName).c_str(), &st) == 0;
 }
 
 void WriteListFile(const TLines& lines)
 {
-    ReplaceFileSafely(kListFileName, JoinLines(lines), kListFileName);
+    // A list named in another letter case (bilderliste.txt) is the list: it is written, not a second file.
+    ReplaceFileSafely(FindFile(kListFileName), JoinLines(lines), kListFileName);
 }
 
 } // namespace pellarino

@@ -2,6 +2,7 @@
 #include "Picture.h"
 
 #include "Errors.h"
+#include "FileLookup.h"
 #include "JpegDecoder.h"
 #include "MetafileConverter.h"
 #include "PictureCache.h"
@@ -304,7 +305,7 @@ TPictureRef PictureFromImage(const QImage& image)
 TPictureRef LoadPicture(std::string_view storedPath)
 {
     const std::string shownName = BytesToUtf8(storedPath);
-    const std::string localPath = ToLocalPath(storedPath);
+    const std::string localPath = FindFile(ToLocalPath(storedPath));
     const std::string name = FileNamePart(shownName);
     const auto dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);

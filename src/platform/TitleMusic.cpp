@@ -2,6 +2,7 @@
 #include "TitleMusic.h"
 
 #include "Errors.h"
+#include "FileLookup.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -167,8 +168,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& path)
+std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& givenPath)
 {
+    const std::string path = FindFile(givenPath);
     // SDL opens the file blocking: a FIFO of that name would hold the start up for good. Looking
     // at it opens nothing; a missing file is left to SDL and its own message.
     struct stat st {};

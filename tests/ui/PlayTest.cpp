@@ -52,6 +52,35 @@ void CheckBoard(TfrmZoravel& window)
 class PlayTest : public QObject {
     Q_OBJECT
 private slots:
+    void AGameFolderMadeOnWindowsPlaysWhateverTheLetterCase()
+    {
+        TGameFolder folder(4, false);
+        QDir dir(folder.Path(QString()));
+        QVERIFY(dir.rename(QStringLiteral("Bilder/Blattteil.jpg"), QStringLiteral("Bilder/blattteil.JPG")));
+        QVERIFY(dir.rename(QStringLiteral("Bilder"), QStringLiteral("bilder")));
+        QFile list(folder.Path(QStringLiteral("bilderliste.txt")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(";Tiere\r\n;=====\r\nBILDER\\tiere\\bild00.JPG\r\nbilder\\Tiere\\BILD01.jpg\r\n"
+                   "Bilder\\TIERE\\Bild02.Jpg\r\nbilder\\tiere\\bild03.jpg\r\n");
+        list.close();
+
+        TRecordingBoxes boxes;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        QVERIFY(test.Show());
+        QCOMPARE(w.Game().PlayList().size(), 4u);
+        w.btnNeuClick();
+        CheckBoard(w);
+        for (int card = 1; card <= w.Game().CardsBuilt(); ++card)
+            if (w.Game().Card(card).PicIndex != -1) {
+                Click(w, card);
+                QCOMPARE(Showing(w, card), NameOf(w.Game(), card));
+                QVERIFY(w.CardImage(card)->HasPicture());
+                break;
+            }
+        QCOMPARE(boxes.Shown, QStringList());
+    }
+
     void AWholeGameIsPlayedByClickingCards()
     {
         TGameFolder folder;
