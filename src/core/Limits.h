@@ -8,6 +8,9 @@ namespace pellarino {
 // The picture list: far beyond any real list (a line per picture), small enough to edit.
 inline constexpr long long kMaxListFileBytes = 16LL * 1024 * 1024;
 
+// The settings file: eight values need a few hundred bytes. A larger file is read as corrupt.
+inline constexpr long long kMaxSettingsFileBytes = 4LL * 1024 * 1024;
+
 // A picture's decoded pixels (4 bytes each), as its header declares them; also the size of a
 // metafile and the allocation limit of Qt's own image readers.
 inline constexpr long long kMaxPictureBytes = 256LL * 1024 * 1024;

@@ -4,6 +4,7 @@
 #include "Text.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace pellarino {
 
@@ -19,6 +20,16 @@ bool EqualNoCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+// The registry's rule for key and value names: equal but for the letter case of ASCII letters.
+std::string FoldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix)
@@ -85,6 +96,11 @@ TRegFile TRegFile::Parse(std::string_view text)
 {
     TRegFile file;
     TKey* current = nullptr;
+    // Names already seen, so that a file of many keys and values is read in linear time: a key
+    // that comes again continues the first, a value that comes again replaces the first.
+    std::unordered_map<std::string, std::size_t> keys;
+    std::vector<std::unordered_map<std::string, std::size_t>> values;
+    std::unordered_map<std::string, std::size_t>* currentValues = nullptr;
     std::size_t i = 0;
     while (i < text.size()) {
         // A line, with the continuation lines of long hex data joined to it.
@@ -113,9 +129,13 @@ TRegFile TRegFile::Parse(std::string_view text)
                 continue;
             }
             const auto name = line.substr(1, close - 1);
-            current = file.FindKey(name);
-            if (!current)
-                current = &file.AddKey(name);
+            const auto [at, added] = keys.emplace(FoldedName(name), file.FKeys.size());
+            if (added) {
+                file.AddKey(name);
+                values.emplace_back();
+            }
+            current = &file.FKeys[at->second];
+            currentValues = &values[at->second];
             continue;
         }
         if (!current)
@@ -133,15 +153,11 @@ TRegFile TRegFile::Parse(std::string_view text)
             continue;
         std::string data = Trim(std::string_view(line).substr(pos + 1));
         TrimEndAndBackslashes(data);
-        bool replaced = false;
-        for (auto& value : current->Values) {
-            if (EqualNoCase(value.Name, name)) {
-                value.Data = data;
-                replaced = true;
-            }
-        }
-        if (!replaced)
+        const auto [at, added] = currentValues->emplace(FoldedName(name), current->Values.size());
+        if (added)
             current->Values.push_back({name, data});
+        else
+            current->Values[at->second].Data = data;
     }
     return file;
 }
@@ -172,12 +188,27 @@ TRegFile::TKey& TRegFile::AddKey(std::string_view name)
     return FKeys.back();
 }
 
+namespace {
+
+template <class TKeyType>
+auto FindIn(TKeyType& key, std::string_view name) -> decltype(&key.Values.front())
+{
+    for (auto& value : key.Values)
+        if (EqualNoCase(value.Name, name))
+            return &value;
+    return nullptr;
+}
+
+} // namespace
+
+const TRegFile::TValue* TRegFile::FindValue(const TKey& key, std::string_view name)
+{
+    return FindIn(key, name);
+}
+
 TReadResult TRegFile::ReadDword(const TKey& key, std::string_view name, std::int32_t& value)
 {
-    const TValue* found = nullptr;
-    for (const auto& v : key.Values)
-        if (EqualNoCase(v.Name, name))
-            found = &v;
+    const TValue* found = FindValue(key, name);
     if (!found)
         return TReadResult::Missing;
     std::string_view data = found->Data;
@@ -227,13 +258,10 @@ void TRegFile::WriteDword(TKey& key, std::string_view name, std::int32_t value)
 {
     char data[16];
     std::snprintf(data, sizeof data, "dword:%08x", static_cast<std::uint32_t>(value));
-    for (auto& v : key.Values) {
-        if (EqualNoCase(v.Name, name)) {
-            v.Data = data;
-            return;
-        }
-    }
-    key.Values.push_back({std::string(name), data});
+    if (TValue* found = FindIn(key, name))
+        found->Data = data;
+    else
+        key.Values.push_back({std::string(name), data});
 }
 
 } // namespace pellarino

@@ -29,6 +29,8 @@ public:
     TKey* FindKey(std::string_view name);
     TKey& AddKey(std::string_view name);
 
+    // The value of that name (names are unique within a key: a file read in keeps the last).
+    static const TValue* FindValue(const TKey& key, std::string_view name);
     static TReadResult ReadDword(const TKey& key, std::string_view name, std::int32_t& value);
     static void WriteDword(TKey& key, std::string_view name, std::int32_t value);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "RegFileStore.h"
 
+#include "Limits.h"
 #include "SafeFile.h"
 
 #include <cerrno>
@@ -51,7 +52,14 @@ bool TRegFileStore::OpenKey()
         return false;
 
     struct stat st {};
-    if (::stat(FPath.c_str(), &st) == 0) {
+    FKeepAsBackup = false;
+    const bool exists = ::stat(FPath.c_str(), &st) == 0;
+    if (exists && st.st_size > kMaxSettingsFileBytes) {
+        // Far too large to be ours: read as corrupt (the defaults apply), and kept beside the new
+        // file when that is written.
+        FFile = TRegFile();
+        FKeepAsBackup = true;
+    } else if (exists) {
         // A file that exists but cannot be read is left alone rather than overwritten.
         try {
             FFile = TRegFile::Parse(ReadFileBytes(FPath, FPath));
@@ -96,6 +104,12 @@ void TRegFileStore::CloseKey()
 
 bool TRegFileStore::Flush()
 {
+    if (FKeepAsBackup) {
+        const std::string target = WriteTarget(FPath);
+        if (::rename(target.c_str(), (target + ".bak").c_str()) != 0)
+            return false;
+        FKeepAsBackup = false;
+    }
     try {
         ReplaceFileSafely(FPath, FFile.Serialize(), FPath);
         return true;

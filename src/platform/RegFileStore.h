@@ -31,6 +31,8 @@ private:
     TRegFile FFile;
     bool FOpen = false;
     bool FDirty = false;
+    // The file was too large to read: the first write moves it to "<name>.bak".
+    bool FKeepAsBackup = false;
 };
 
 } // namespace pellarino

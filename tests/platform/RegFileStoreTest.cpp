@@ -105,3 +105,22 @@ TEST(RegFileStore, ASymlinkedSettingsFileStaysALink)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
     EXPECT_NE(TTempDir::Read(target).find("\"Breite\"=dword:00000009"), std::string::npos);
 }
+
+TEST(RegFileStore, AFileTooLargeToBeOursGivesTheDefaultsAndIsKeptAsBak)
+{
+    TTempDir dir;
+    // Valid values at the start, then padding beyond the limit: none of it is read.
+    std::string big = "REGEDIT4\r\n\r\n" + kKeyLine + "\r\n\"Breite\"=dword:00000007\r\n";
+    while (big.size() <= 5 * 1024 * 1024)
+        big += "; " + std::string(98, 'x') + "\r\n";
+    const std::string path = dir.Write("Pellarino.reg", big);
+    TRegFileStore store(path);
+    ASSERT_TRUE(store.OpenKey());
+    std::int32_t value = 0;
+    EXPECT_EQ(store.ReadDword("Breite", value), TReadResult::Missing);
+    store.WriteDword("Breite", 9);
+    store.CloseKey();
+    EXPECT_EQ(TTempDir::Read(path + ".bak"), big);
+    EXPECT_NE(TTempDir::Read(path).find("\"Breite\"=dword:00000009"), std::string::npos);
+    EXPECT_LT(TTempDir::Read(path).size(), 1000u);
+}
