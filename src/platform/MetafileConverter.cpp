@@ -160,30 +160,47 @@ TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::strin
 std::string RepairWmfSvg(const std::string& svg)
 {
     // libwmf copies text bytes of the metafile verbatim (Windows code page) and leaves '&' and
-    // '<' unescaped in text; declare the encoding and escape them between tags.
+    // '<' unescaped; declare the encoding and escape them. Inside a <text> element everything up
+    // to its end tag is the metafile's text; elsewhere a '<' that cannot start a tag is text too.
     std::string body = svg;
     const auto declEnd = body.find("?>");
     if (body.rfind("<?xml", 0) == 0 && declEnd != std::string::npos)
         body.erase(0, declEnd + 2);
     std::string out = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"?>";
     out.reserve(body.size() + 64);
-    bool inTag = false;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (inTag) {
+    auto escaped = [&](char c) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
             out += c;
-            if (c == '>')
-                inTag = false;
-            continue;
-        }
+    };
+    std::size_t i = 0;
+    while (i < body.size()) {
+        const char c = body[i];
         if (c == '<') {
-            // A real tag starts with a name, '/', '!' or '?'; anything else is text.
             const char next = i + 1 < body.size() ? body[i + 1] : ' ';
-            if (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?') {
-                inTag = true;
-                out += c;
-            } else {
-                out += "&lt;";
+            if (!std::isalpha(static_cast<unsigned char>(next)) && next != '/' && next != '!' && next != '?') {
+                escaped(c);
+                ++i;
+                continue;
+            }
+            const auto close = body.find('>', i);
+            if (close == std::string::npos) {
+                out.append(body, i, std::string::npos);
+                break;
+            }
+            const std::string_view tag(body.data() + i, close + 1 - i);
+            out += tag;
+            i = close + 1;
+            const bool textStart = tag.rfind("<text", 0) == 0 && (tag.size() == 6 || !std::isalnum(static_cast<unsigned char>(tag[5]))) &&
+                                   tag[tag.size() - 2] != '/';
+            if (textStart) {
+                const auto end = body.find("</text>", i);
+                const auto stop = end == std::string::npos ? body.size() : end;
+                for (; i < stop; ++i)
+                    escaped(body[i]);
             }
             continue;
         }
@@ -191,9 +208,11 @@ std::string RepairWmfSvg(const std::string& svg)
             const auto semi = body.find(';', i);
             const bool entity = semi != std::string::npos && semi - i <= 8 && semi > i + 1;
             out += entity ? "&" : "&amp;";
+            ++i;
             continue;
         }
         out += c;
+        ++i;
     }
     return out;
 }

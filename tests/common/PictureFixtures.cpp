@@ -121,7 +121,7 @@ std::string Emf()
     return header + records + eof;
 }
 
-std::string Wmf()
+std::string Wmf(const std::string& text)
 {
     std::string records;
     // META_RECTANGLE: bottom, right, top, left.
@@ -129,6 +129,18 @@ std::string Wmf()
     U16(records, 0x041B);
     for (std::uint16_t v : {90, 90, 10, 10})
         U16(records, v);
+    if (!text.empty()) {
+        // META_TEXTOUT: length, the string padded to whole words, y, x.
+        std::string padded = text;
+        if (padded.size() % 2)
+            padded += '\0';
+        U32(records, static_cast<std::uint32_t>(3 + 1 + padded.size() / 2 + 2));
+        U16(records, 0x0521);
+        U16(records, static_cast<std::uint16_t>(text.size()));
+        records += padded;
+        U16(records, 50);
+        U16(records, 20);
+    }
     U32(records, 3); // META_EOF
     U16(records, 0);
 
@@ -138,7 +150,7 @@ std::string Wmf()
     U16(meta, 0x0300); // version
     U32(meta, static_cast<std::uint32_t>((18 + records.size()) / 2));
     U16(meta, 0);      // objects
-    U32(meta, 7);      // largest record in words
+    U32(meta, static_cast<std::uint32_t>(7 + text.size())); // largest record in words (at most)
     U16(meta, 0);
 
     std::string placeable;

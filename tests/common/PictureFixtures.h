@@ -18,7 +18,7 @@ std::string Ico(const QImage& image);
 // A minimal enhanced metafile: header, one rectangle, end of file.
 std::string Emf();
 // A minimal placeable Windows metafile: header, one rectangle, end of file.
-std::string Wmf();
+std::string Wmf(const std::string& text = {});
 // A JPEG whose header is sound but whose scan names a Huffman table that does not exist, so
 // libjpeg fails only when the picture data is decoded.
 std::string JpegWithDamagedData();

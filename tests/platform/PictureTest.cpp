@@ -52,6 +52,9 @@ TEST_F(PictureTest, EachKnownExtensionLoadsAndDraws)
         {"a.jpg", fixtures::Jpeg(image)}, {"b.JPG", fixtures::Jpeg(image)}, {"c.Jpeg", fixtures::Jpeg(image)},
         {"d.bmp", fixtures::Bmp(image)},  {"e.ico", fixtures::Ico(image)},  {"f.emf", fixtures::Emf()},
         {"g.wmf", fixtures::Wmf()},
+        // libwmf copies text as it is; text that looks like markup must not spoil its SVG.
+        {"h.wmf", fixtures::Wmf("Katze&<x")},
+        {"i.wmf", fixtures::Wmf("B\xE4r & <b>Hund</b> &amp;")},
     };
     for (const auto& [name, bytes] : cases) {
         Dir.Write(name, bytes);
