@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "JpegDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -29,7 +30,33 @@ void SetUpErrors(jpeg_decompress_struct& info, TErrorManager& errors)
     errors.Base.output_message = SilentMessage;
 }
 
+// Counts the scans of a progressive picture as they are read. Each scan walks the whole
+// picture again, so a file that repeats a scan a thousand times holds the window for minutes.
+struct TScanGuard {
+    jpeg_progress_mgr Base;
+    int MaxScans;
+};
+
+void CheckScans(j_common_ptr common)
+{
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    const auto* guard = reinterpret_cast<const TScanGuard*>(info->progress);
+    if (info->input_scan_number > guard->MaxScans) {
+        info->err->msg_code = kJpegTooManyScans;
+        ErrorExit(common);
+    }
+}
+
 } // namespace
+
+int JpegMaxScans(int width, int height)
+{
+    // A photo has about ten scans. More work than 2^30 pixel-scans is refused (16 scans of a
+    // 64-megapixel picture, 85 of 12 megapixels), yet never fewer than 20 nor more than 500
+    // scans are allowed (libjpeg-turbo's own tools stop at 500).
+    const long long pixels = std::max(1LL, static_cast<long long>(width) * height);
+    return static_cast<int>(std::clamp((1LL << 30) / pixels, 20LL, 500LL));
+}
 
 int JpegScaleNumerator(int width, int height, QSize target)
 {
@@ -101,6 +128,8 @@ bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode)
     }
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height))};
+    info.progress = &guard.Base;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     info.scale_num = static_cast<unsigned>(JpegScaleNumerator(static_cast<int>(info.image_width),

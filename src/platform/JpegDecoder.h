@@ -18,6 +18,10 @@ bool ReadJpegHeader(std::FILE* file, TJpegHeader& header, int& errorCode);
 // The same over bytes in memory, such as the start of a file.
 bool ReadJpegHeader(const unsigned char* data, std::size_t size, TJpegHeader& header, int& errorCode);
 
+// The error code DecodeJpeg gives for a picture with more scans than JpegMaxScans allows.
+inline constexpr int kJpegTooManyScans = -1;
+int JpegMaxScans(int width, int height);
+
 // Decodes with the smallest DCT scale that still covers target, so a photo shown on a small
 // card costs little more than its entropy decoding.
 bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode);

@@ -192,8 +192,11 @@ public:
         TOpenFile file(FLocalPath, FShownName);
         QImage image;
         int code = 0;
-        if (!DecodeJpeg(file.File(), size, image, code))
+        if (!DecodeJpeg(file.File(), size, image, code)) {
+            if (code == kJpegTooManyScans)
+                throw EError("EJPEG", "Das Bild " + FShownName + " hat zu viele Durchläufe und wird nicht gezeigt");
             throw EError("EJPEG", FormatMessage("JPEG-Fehler #%d", code));
+        }
         return Stretched(image, size);
     }
 };

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <cstdint>
@@ -165,6 +166,28 @@ std::string Wmf(const std::string& text)
         checksum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(placeable[i]) | static_cast<unsigned char>(placeable[i + 1]) << 8);
     U16(placeable, checksum);
     return placeable + meta + records;
+}
+
+std::string ProgressiveJpeg(const QImage& image, int extraScans)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    std::string jpeg = bytes.toStdString();
+    // The last scan, from its SOS marker up to the end marker, repeated: a scan bomb.
+    const auto lastScan = jpeg.rfind("\xFF\xDA");
+    const auto end = jpeg.rfind("\xFF\xD9");
+    if (lastScan == std::string::npos || end == std::string::npos || end < lastScan)
+        return jpeg;
+    const std::string scan = jpeg.substr(lastScan, end - lastScan);
+    std::string repeated;
+    repeated.reserve(scan.size() * static_cast<std::size_t>(extraScans));
+    for (int i = 0; i < extraScans; ++i)
+        repeated += scan;
+    return jpeg.insert(end, repeated);
 }
 
 std::string JpegWithDamagedData()

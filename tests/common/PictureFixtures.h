@@ -21,6 +21,8 @@ std::string Emf();
 std::string Wmf(const std::string& text = {});
 // A JPEG whose header is sound but whose scan names a Huffman table that does not exist, so
 // libjpeg fails only when the picture data is decoded.
+// A progressive JPEG whose last scan is repeated extraScans more times.
+std::string ProgressiveJpeg(const QImage& image, int extraScans = 0);
 std::string JpegWithDamagedData();
 // A JPEG whose frame header declares the given size.
 std::string JpegDeclaring(int width, int height);

@@ -116,6 +116,21 @@ TEST_F(PictureTest, DamagedJpegDataLoadsAndFailsOnlyWhenDrawn)
     EXPECT_EQ(FailureOf([&] { picture->Rendered(QSize(10, 10)); }), "JPEG-Fehler #" + std::to_string(JERR_NO_HUFF_TABLE));
 }
 
+TEST_F(PictureTest, AJpegWithTooManyScansIsRefusedWhenDrawnAndAPlainProgressiveOneDraws)
+{
+    const QImage image = fixtures::Pattern(64, 48, QColor(0x42A5F5));
+    Dir.Write("progressiv.jpg", fixtures::ProgressiveJpeg(image));
+    EXPECT_NO_THROW(LoadPicture("progressiv.jpg")->Rendered(QSize(32, 24)));
+    Dir.Write("bombe.jpg", fixtures::ProgressiveJpeg(image, 600));
+    TPictureRef picture;
+    ASSERT_NO_THROW(picture = LoadPicture("bombe.jpg"));
+    EXPECT_EQ(FailureOf([&] { picture->Rendered(QSize(32, 24)); }), "Das Bild bombe.jpg hat zu viele Durchläufe und wird nicht gezeigt");
+    // The allowance shrinks with the picture's size: a few dozen scans for a large photo.
+    EXPECT_EQ(JpegMaxScans(64, 48), 500);
+    EXPECT_EQ(JpegMaxScans(4000, 3000), 89);
+    EXPECT_EQ(JpegMaxScans(8000, 8000), 20);
+}
+
 TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
 {
     Dir.Write("riesig.jpg", fixtures::JpegDeclaring(65500, 65500));
