@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "JpegDecoder.h"
 
+#include <QTransform>
+
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
+#include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -115,7 +119,81 @@ bool ReadJpegHeader(const unsigned char* data, std::size_t size, TJpegHeader& he
         &memory, header, errorCode);
 }
 
-bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode)
+namespace {
+
+std::uint32_t Get(const JOCTET* p, int bytes, bool bigEndian)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<std::uint32_t>(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
+    return v;
+}
+
+} // namespace
+
+int ExifOrientation(const unsigned char* data, std::size_t size)
+{
+    // "Exif\0\0", then a TIFF header (byte order, 42, offset of the first IFD) and that IFD's
+    // entries of 12 bytes: tag, type, count, value. Anything out of place means "as stored".
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 1;
+    const JOCTET* tiff = data + 6;
+    const std::size_t length = size - 6;
+    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+    if (!big && !(tiff[0] == 'I' && tiff[1] == 'I'))
+        return 1;
+    if (Get(tiff + 2, 2, big) != 42)
+        return 1;
+    const std::uint32_t ifd = Get(tiff + 4, 4, big);
+    if (ifd < 8 || ifd > length - 2)
+        return 1;
+    const std::uint32_t entries = Get(tiff + ifd, 2, big);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t at = ifd + 2 + static_cast<std::size_t>(i) * 12;
+        if (at + 12 > length)
+            return 1;
+        if (Get(tiff + at, 2, big) == 0x0112 && Get(tiff + at + 2, 2, big) == 3) {
+            const auto value = static_cast<int>(Get(tiff + at + 8, 2, big));
+            return value >= 1 && value <= 8 ? value : 1;
+        }
+    }
+    return 1;
+}
+
+QImage Oriented(const QImage& image, int orientation)
+{
+    // What a viewer does with the stored picture so that it stands as it was taken.
+    QTransform turn;
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        turn.rotate(180);
+        break;
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        turn.rotate(90);
+        return image.transformed(turn).mirrored(true, false);
+    case 6:
+        turn.rotate(90);
+        break;
+    case 7:
+        turn.rotate(270);
+        return image.transformed(turn).mirrored(true, false);
+    case 8:
+        turn.rotate(270);
+        break;
+    default:
+        return image;
+    }
+    return image.transformed(turn);
+}
+
+namespace {
+
+// No C++ object with a destructor may live in this frame: libjpeg leaves it by longjmp.
+bool DecodeStored(std::FILE* file, QSize target, QImage& image, int& errorCode, int& orientation)
 {
     jpeg_decompress_struct info;
     TErrorManager errors;
@@ -127,7 +205,15 @@ bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode)
         return false;
     }
     jpeg_stdio_src(&info, file);
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+    orientation = 1;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && (orientation = ExifOrientation(marker->data, marker->data_length)) != 1)
+            break;
+    // Turned a quarter, the picture's width fills the target's height.
+    if (orientation >= 5)
+        target.transpose();
     TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height))};
     info.progress = &guard.Base;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -162,6 +248,17 @@ bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode)
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    return true;
+}
+
+} // namespace
+
+bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode)
+{
+    int orientation = 1;
+    if (!DecodeStored(file, target, image, errorCode, orientation))
+        return false;
+    image = Oriented(image, orientation);
     return true;
 }
 

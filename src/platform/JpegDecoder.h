@@ -23,8 +23,15 @@ inline constexpr int kJpegTooManyScans = -1;
 int JpegMaxScans(int width, int height);
 
 // Decodes with the smallest DCT scale that still covers target, so a photo shown on a small
-// card costs little more than its entropy decoding.
+// card costs little more than its entropy decoding. A photo's EXIF orientation is applied, so
+// it stands upright as every picture viewer shows it; the file is never changed.
 bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode);
+
+// The orientation (1 to 8) an APP1 segment's EXIF data gives; 1 (as stored) when it gives none
+// or is damaged.
+int ExifOrientation(const unsigned char* data, std::size_t size);
+// The stored picture turned and mirrored as the EXIF orientation says.
+QImage Oriented(const QImage& image, int orientation);
 
 // The numerator (over 8) of the smallest DCT scale whose output covers target.
 int JpegScaleNumerator(int width, int height, QSize target);

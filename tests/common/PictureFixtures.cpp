@@ -190,6 +190,38 @@ std::string ProgressiveJpeg(const QImage& image, int extraScans)
     return jpeg.insert(end, repeated);
 }
 
+QImage CornerMarked(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 3, height / 3, QColor(255, 0, 0));
+    painter.fillRect(width - width / 3, 0, width / 3, height / 3, QColor(0, 200, 0));
+    return image;
+}
+
+std::string JpegWithExif(const QImage& image, int orientation, bool damaged)
+{
+    std::string exif("Exif\0\0II", 8);
+    U16(exif, 42);
+    U32(exif, 8); // the first IFD follows the header
+    U16(exif, 1);
+    U16(exif, 0x0112); // Orientation, SHORT, one value
+    U16(exif, 3);
+    U32(exif, 1);
+    U16(exif, static_cast<std::uint16_t>(orientation));
+    U16(exif, 0);
+    U32(exif, 0); // no next IFD
+    if (damaged)
+        exif.resize(17); // the entry is cut off
+    std::string segment = "\xFF\xE1";
+    segment += static_cast<char>((exif.size() + 2) >> 8);
+    segment += static_cast<char>((exif.size() + 2) & 0xFF);
+    segment += exif;
+    std::string jpeg = Jpeg(image, 95);
+    return jpeg.insert(2, segment);
+}
+
 std::string JpegWithDamagedData()
 {
     std::string jpeg = Jpeg(Pattern(64, 48, QColor(0x42A5F5)));

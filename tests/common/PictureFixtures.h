@@ -23,6 +23,11 @@ std::string Wmf(const std::string& text = {});
 // libjpeg fails only when the picture data is decoded.
 // A progressive JPEG whose last scan is repeated extraScans more times.
 std::string ProgressiveJpeg(const QImage& image, int extraScans = 0);
+// A JPEG that carries an EXIF orientation (1 to 8); a damaged EXIF block when asked.
+std::string JpegWithExif(const QImage& image, int orientation, bool damaged = false);
+// A picture whose top left corner is red and top right corner green, on blue: where a viewer
+// shows those two corners tells how it was turned.
+QImage CornerMarked(int width, int height);
 std::string JpegWithDamagedData();
 // A JPEG whose frame header declares the given size.
 std::string JpegDeclaring(int width, int height);

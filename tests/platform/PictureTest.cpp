@@ -131,6 +131,60 @@ TEST_F(PictureTest, AJpegWithTooManyScansIsRefusedWhenDrawnAndAPlainProgressiveO
     EXPECT_EQ(JpegMaxScans(8000, 8000), 20);
 }
 
+namespace {
+
+// Which corner of a drawn picture shows a colour: "TL", "TR", "BL", "BR", or "".
+std::string CornerOf(const QImage& image, QRgb (*pick)(QRgb))
+{
+    const int w = image.width(), h = image.height();
+    const std::pair<const char*, QPoint> corners[] = {
+        {"TL", {3, 3}}, {"TR", {w - 4, 3}}, {"BL", {3, h - 4}}, {"BR", {w - 4, h - 4}}};
+    for (const auto& [name, at] : corners)
+        if (pick(image.pixel(at)))
+            return name;
+    return "";
+}
+
+QRgb IsRed(QRgb c)
+{
+    return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+QRgb IsGreen(QRgb c)
+{
+    return qGreen(c) > 140 && qRed(c) < 90 && qBlue(c) < 90;
+}
+
+} // namespace
+
+TEST_F(PictureTest, PhotosStandAsTheirExifOrientationSays)
+{
+    // Where the stored top left (red) and top right (green) corners are seen, per orientation.
+    const struct {
+        int Orientation;
+        const char* Red;
+        const char* Green;
+    } cases[] = {{1, "TL", "TR"}, {2, "TR", "TL"}, {3, "BR", "BL"}, {4, "BL", "BR"},
+                 {5, "TL", "BL"}, {6, "TR", "BR"}, {7, "BR", "TR"}, {8, "BL", "TL"}};
+    for (const auto& c : cases) {
+        const std::string name = "foto" + std::to_string(c.Orientation) + ".jpg";
+        Dir.Write(name, fixtures::JpegWithExif(fixtures::CornerMarked(96, 48), c.Orientation));
+        // Drawn small enough for a scaled decode and large, each stretched to a square card.
+        for (const QSize size : {QSize(24, 24), QSize(120, 120)}) {
+            const auto rendered = LoadPicture(name)->Rendered(size);
+            ASSERT_TRUE(rendered) << name;
+            EXPECT_EQ(CornerOf(*rendered, IsRed), c.Red) << name << " at " << size.width();
+            EXPECT_EQ(CornerOf(*rendered, IsGreen), c.Green) << name << " at " << size.width();
+        }
+    }
+    // A damaged EXIF block: shown as stored, without a message.
+    Dir.Write("kaputt.jpg", fixtures::JpegWithExif(fixtures::CornerMarked(96, 48), 6, true));
+    const auto rendered = LoadPicture("kaputt.jpg")->Rendered(QSize(60, 60));
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(CornerOf(*rendered, IsRed), "TL");
+    EXPECT_EQ(CornerOf(*rendered, IsGreen), "TR");
+}
+
 TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
 {
     Dir.Write("riesig.jpg", fixtures::JpegDeclaring(65500, 65500));

@@ -4,6 +4,7 @@
 #include "FileSizeLimit.h"
 #include "ListBox.h"
 #include "PicDialog.h"
+#include "PictureFixtures.h"
 #include "Ueberschrift.h"
 #include "UiFixtures.h"
 
@@ -149,6 +150,26 @@ private slots:
             else
                 QVERIFY(!after.isFile() && after.exists());
         }
+    }
+
+    void ThePreviewShowsAPhotoUpright()
+    {
+        TGameFolder folder;
+        // Stored on its side with the orientation "turn a quarter clockwise": its stored top
+        // left corner (red) is seen top right.
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/Hochkant.jpg")),
+                                    fixtures::JpegWithExif(fixtures::CornerMarked(96, 48), 6)));
+        folder.WriteList("Bilder\\Hochkant.jpg\r\n");
+        TfrmBildList editor(nullptr);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.lbxBilder->setCurrentRow(0);
+        QVERIFY(editor.imgVorschau->HasPicture());
+        const QImage shown = editor.imgVorschau->grab().toImage();
+        const QRgb topRight = shown.pixel(shown.width() - 8, 8);
+        const QRgb topLeft = shown.pixel(8, 8);
+        QVERIFY2(qRed(topRight) > 180 && qGreen(topRight) < 90, qPrintable(QColor(topRight).name()));
+        QVERIFY2(qBlue(topLeft) > 180 && qRed(topLeft) < 90, qPrintable(QColor(topLeft).name()));
     }
 
     void TheWindowIsLaidOutAsDesigned()
