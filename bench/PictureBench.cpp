@@ -130,6 +130,23 @@ void PhotosFloor(benchmark::State& state)
             DecodeEighth(path);
 }
 
+// The open-picture dialog's preview pane moving through a folder of 12-megapixel photos: each
+// step loads the selected photo at the pane's size and paints it.
+constexpr int kLargePhotos = 20;
+
+void PreviewLargePhotos(benchmark::State& state)
+{
+    QWidget pane;
+    pane.resize(322, 300);
+    auto* preview = new TImage(&pane);
+    preview->setGeometry(0, 0, 322, 300);
+    for (auto _ : state)
+        for (int i = 0; i < kLargePhotos; ++i) {
+            preview->LoadFromFile(gDir->filePath(QStringLiteral("gross%1.jpg").arg(i)).toStdString());
+            benchmark::DoNotOptimize(pane.grab());
+        }
+}
+
 void FindPhotos()
 {
     for (int i = 0; i < kPhotos; ++i)
@@ -148,6 +165,12 @@ void MakeFixtures()
         const QString path = gDir->filePath(QStringLiteral("foto%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
         photo.save(path, "JPG", 85);
     }
+    const QImage large = bench::Photo(4000, 3000, 11);
+    for (int i = 0; i < kLargePhotos; ++i) {
+        QImage photo = large;
+        std::fill_n(reinterpret_cast<QRgb*>(photo.scanLine(i * 100)), 4000, QColor::fromHsv(i * 17 % 360, 160, 200).rgb());
+        photo.save(gDir->filePath(QStringLiteral("gross%1.jpg").arg(i)), "JPG", 85);
+    }
     FindPhotos();
 }
 
@@ -161,6 +184,7 @@ void PhotosNaive(benchmark::State& state) { Photos<bench::TNaiveImage>(state, "n
 BENCHMARK(PhotosPellarino)->Name("Photos200/Pellarino")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PhotosNaive)->Name("Photos200/Naive")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PhotosFloor)->Name("Photos200/Floor")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PreviewLargePhotos)->Name("Preview12MP/20Photos")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
@@ -198,6 +222,8 @@ int main(int argc, char** argv)
     std::printf("200 photos: %.1f ms, floor %.1f ms, ratio %.2f (target: <= 1.5)\n", photos, floor, floor > 0 ? photos / floor : 0);
     const double peak = reporter.Counter("Photos200/Pellarino", "peak_MiB");
     const double peakNaive = reporter.Counter("Photos200/Naive", "peak_MiB");
+    std::printf("preview pane, one 12-megapixel photo loaded and painted: %.1f ms per photo (200 photos: %.1f s in all)\n",
+                reporter.Ms("Preview12MP") / kLargePhotos, reporter.Ms("Preview12MP") / kLargePhotos * 200 / 1000);
     std::printf("peak memory of the photos: %.1f MiB (naive %.1f MiB, ratio %.3f; target: < 0.1)\n", peak, peakNaive,
                 peakNaive > 0 ? peak / peakNaive : 0);
     return 0;

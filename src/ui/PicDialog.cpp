@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace pellarino {
 
@@ -24,6 +26,21 @@ QStringList PicDialogFilters()
     };
 }
 
+QList<QUrl> PicDialogPlaces()
+{
+    // Where a parent's photos are: the game's own pictures, the pictures folder of the desktop
+    // (XDG_PICTURES_DIR) and the home folder; folders that do not exist are left out.
+    QList<QUrl> places;
+    const QString candidates[] = {QDir::current().absoluteFilePath(QStringLiteral("Bilder")),
+                                  QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()};
+    for (const QString& folder : candidates) {
+        const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(folder));
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !places.contains(url))
+            places << url;
+    }
+    return places;
+}
+
 std::optional<QString> RunPicDialog(QWidget* parent)
 {
     QFileDialog dialog(parent, QStringLiteral("Memory Bild hinzufügen"), QDir::current().absoluteFilePath(QStringLiteral("Bilder")));
@@ -34,6 +51,7 @@ std::optional<QString> RunPicDialog(QWidget* parent)
     dialog.setNameFilters(PicDialogFilters());
     dialog.selectNameFilter(PicDialogFilters().first());
     dialog.setSizeGripEnabled(true);
+    dialog.setSidebarUrls(PicDialogPlaces());
 
     // The preview pane beside the file list.
     auto* preview = new TImage(&dialog);

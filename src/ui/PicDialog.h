@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -16,5 +18,8 @@ std::optional<QString> RunPicDialog(QWidget* parent);
 
 // Its list of file types, "Alle" first.
 QStringList PicDialogFilters();
+
+// The places in its side bar: the game's "Bilder", the user's pictures folder, the home folder.
+QList<QUrl> PicDialogPlaces();
 
 } // namespace pellarino

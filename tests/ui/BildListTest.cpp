@@ -326,10 +326,21 @@ private slots:
         bool preview = false;
         QStringList buttons;
         QString fileNameLabel;
+        QList<QUrl> places;
+        // The desktop's pictures folder, as xdg-user-dirs names it.
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        QDir(folder.Path(QString())).mkpath(QStringLiteral("Fotos von Mama"));
+        QDir(folder.Path(QString())).mkpath(QStringLiteral("xdg"));
+        QFile dirs(folder.Path(QStringLiteral("xdg/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(folder.Path(QStringLiteral("Fotos von Mama"))) + "\"\n");
+        dirs.close();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.Path(QStringLiteral("xdg"))));
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             title = dialog->windowTitle();
+            places = dialog->sidebarUrls();
             // Qt's own texts in German whatever the locale (the suite runs under LANG=C).
             for (auto* button : dialog->findChildren<QPushButton*>())
                 if (button->isVisible())
@@ -344,7 +355,14 @@ private slots:
             dialog->reject();
         });
         QVERIFY(!RunPicDialog(nullptr).has_value());
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
         QCOMPARE(title, QStringLiteral("Memory Bild hinzufügen"));
+        QCOMPARE(places, (QList<QUrl> {QUrl::fromLocalFile(QDir(folder.Path(QStringLiteral("Bilder"))).absolutePath()),
+                                       QUrl::fromLocalFile(QDir(folder.Path(QStringLiteral("Fotos von Mama"))).absolutePath()),
+                                       QUrl::fromLocalFile(QDir::homePath())}));
         QCOMPARE(directory, QDir(folder.Path(QStringLiteral("Bilder"))).absolutePath());
         QCOMPARE(filters.first(), QStringLiteral("Alle (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
         QCOMPARE(filters.size(), 7);
