@@ -241,6 +241,7 @@ private slots:
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         QTest::keyClick(editor.lbxBilder, Qt::Key_Escape);
+        QVERIFY(!editor.isVisible());
         QCOMPARE(editor.result(), int(QDialog::Rejected));
         QCOMPARE(folder.ReadList(), QByteArray(";Tiere\n;=====\nBilder\\Tiere\\Bild00.jpg\n"));
     }
@@ -424,6 +425,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edtUeber));
             QTest::keyClicks(dialog.edtUeber, "Obst");
             QTest::keyClick(dialog.edtUeber, enter ? Qt::Key_Return : Qt::Key_Escape);
+            QVERIFY(!dialog.isVisible());
             QCOMPARE(dialog.result(), int(enter ? QDialog::Accepted : QDialog::Rejected));
         }
         TfrmUeberschrift dialog(nullptr);

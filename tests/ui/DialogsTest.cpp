@@ -99,6 +99,7 @@ private slots:
         QCOMPARE(dialog.edtHoehe->text(), QStringLiteral("12"));
         dialog.btnCancel->setFocus();
         QTest::keyClick(dialog.btnCancel, Qt::Key_Return);
+        QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(dialog.GetBreite(), 5);
     }
@@ -150,6 +151,8 @@ private slots:
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             else
                 dialog.close();
+            // What the user sees: the dialog is gone, and it was cancelled.
+            QVERIFY(!dialog.isVisible());
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
         }
     }
