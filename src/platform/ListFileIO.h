@@ -3,10 +3,22 @@
 
 #include "ListFile.h"
 
+#include <cstddef>
+
 namespace pellarino {
 
 // Reads "Bilderliste.TXT" in the current directory into its lines.
 TLines ReadListFile();
+
+// What "Bilderliste.TXT" is at a moment: which file, and a hash of its bytes. Two stamps differ
+// when the file was replaced, changed or made in between.
+struct TListFileStamp {
+    bool Exists = false;
+    unsigned long long Device = 0, Inode = 0;
+    std::size_t Hash = 0;
+    bool operator==(const TListFileStamp&) const = default;
+};
+TListFileStamp ListFileStamp();
 
 // Whether something named "Bilderliste.TXT" is there (readable or not).
 bool ListFileExists();

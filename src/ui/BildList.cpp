@@ -173,6 +173,8 @@ void TfrmBildList::LoadList()
     FListUnread = true;
     FEditor.Load(ReadListFile());
     FListUnread = false;
+    // Noted now, so a save can tell whether another copy of the program saved in between.
+    FReadStamp = ListFileStamp();
     SyncRows();
 }
 
@@ -319,6 +321,12 @@ void TfrmBildList::Button1Click()
 
 void TfrmBildList::btnSaveClick()
 {
+    // Another copy of the program (or another editor) changed the list since it was read: its
+    // changes would be lost without a word. "Nein" keeps this window open with its edits.
+    if (!FListUnread && ListFileStamp() != FReadStamp &&
+        !MessageBoxes().Confirm(QStringLiteral("Die Bilderliste wurde inzwischen an anderer Stelle geändert. "
+                                               "Soll sie trotzdem mit dieser Fassung überschrieben werden?")))
+        return;
     // The window closes with OK whether or not the writing succeeded; a failed writing
     // leaves the old file as it was.
     setResult(QDialog::Accepted);

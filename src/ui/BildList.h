@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ListEditor.h"
+#include "ListFileIO.h"
 
 #include <QDialog>
 
@@ -75,6 +76,7 @@ private:
     bool FSelecting = false;
     // The list file is there but could not be read: a save keeps it.
     bool FListUnread = false;
+    TListFileStamp FReadStamp;
 };
 
 extern TfrmBildList* frmBildList;

@@ -152,6 +152,48 @@ private slots:
         }
     }
 
+    void ASaveOverTheChangesOfAnotherCopyIsAskedFirst()
+    {
+        const QByteArray theirs = ";Tiere\r\n;=====\r\nBilder\\Tiere\\Bild05.jpg\r\n";
+        for (const bool overwrite : {false, true}) {
+            TGameFolder folder;
+            folder.WriteList(kList);
+            TRecordingBoxes boxes;
+            boxes.Answer = overwrite;
+            TfrmBildList editor(nullptr);
+            editor.show();
+            editor.lbxBilder->setCurrentRow(7);
+            editor.popDeleteClick(); // an edit of our own (the question answered as the case says)
+            boxes.Shown.clear();
+            boxes.Answer = overwrite;
+            const int rows = editor.lbxBilder->count();
+            // Meanwhile another copy of the program saves its own list.
+            QFile::remove(folder.Path(QStringLiteral("Bilderliste.TXT")));
+            folder.WriteList(theirs);
+            QTest::mouseClick(editor.btnSave, Qt::LeftButton);
+            QCOMPARE(boxes.Shown.size(), 1);
+            QVERIFY(boxes.Shown[0].startsWith(QStringLiteral("confirm: Die Bilderliste wurde inzwischen")));
+            if (overwrite) {
+                QVERIFY(!editor.isVisible());
+                QVERIFY(folder.ReadList() != theirs);
+            } else {
+                // "Nein": their list stays, and the editor stays open with our edits.
+                QVERIFY(editor.isVisible());
+                QCOMPARE(editor.lbxBilder->count(), rows);
+                QCOMPARE(folder.ReadList(), theirs);
+            }
+        }
+        // Nothing changed in between: no question.
+        TGameFolder folder;
+        folder.WriteList(kList);
+        TRecordingBoxes boxes;
+        TfrmBildList editor(nullptr);
+        editor.show();
+        QTest::mouseClick(editor.btnSave, Qt::LeftButton);
+        QCOMPARE(boxes.Shown, QStringList());
+        QVERIFY(!editor.isVisible());
+    }
+
     void ThePreviewShowsAPhotoUpright()
     {
         TGameFolder folder;
