@@ -168,6 +168,18 @@ THeaderCache& KnownJpegHeaders()
     return cache;
 }
 
+// Qt's readers refuse pictures beyond their own allocation limit (128 MB) as invalid; the program's
+// own rule decides instead, so every picture too large gets the "zu groß" message and every
+// other one draws.
+void UseTheProgramsPictureLimit()
+{
+    static const bool set = [] {
+        QImageReader::setAllocationLimit(static_cast<int>((kMaxPictureBytes + (1 << 20) - 1) >> 20));
+        return true;
+    }();
+    (void)set;
+}
+
 void CheckDeclaredSize(long long width, long long height, const std::string& shownName)
 {
     if (width * height * 4 > kMaxPictureBytes)
@@ -212,6 +224,7 @@ public:
         TOpenFile file(FLocalPath, FShownName);
         QFile device;
         device.open(file.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        UseTheProgramsPictureLimit();
         QImageReader reader(&device, FFormat);
         // For an icon, the smallest image that still covers the control, else the largest.
         if (FFormat == "ico") {
@@ -341,6 +354,7 @@ TPictureRef LoadPicture(std::string_view storedPath)
         TOpenFile file(localPath, shownName);
         QFile device;
         device.open(file.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        UseTheProgramsPictureLimit();
         QImageReader reader(&device, icon ? "ico" : "bmp");
         if (!reader.canRead())
             throw EError("EInvalidGraphic", invalid);

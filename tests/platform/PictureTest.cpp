@@ -10,6 +10,8 @@
 #include <jerror.h>
 
 #include <chrono>
+#include <cstring>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -183,6 +185,27 @@ TEST_F(PictureTest, PhotosStandAsTheirExifOrientationSays)
     ASSERT_TRUE(rendered);
     EXPECT_EQ(CornerOf(*rendered, IsRed), "TL");
     EXPECT_EQ(CornerOf(*rendered, IsGreen), "TR");
+}
+
+TEST_F(PictureTest, ABitmapWithinTheProgramsLimitDrawsAndOneBeyondItIsTooLarge)
+{
+    // 32-bit bitmaps whose header declares the size; the pixels are a sparse run of zeros.
+    auto bitmap = [&](const std::string& name, std::int32_t width, std::int32_t height) {
+        std::string bmp = fixtures::Bmp(fixtures::Pattern(4, 4, Qt::black).convertToFormat(QImage::Format_ARGB32));
+        std::memcpy(bmp.data() + 18, &width, 4);
+        std::memcpy(bmp.data() + 22, &height, 4);
+        const std::uint32_t offset = static_cast<unsigned char>(bmp[10]) | static_cast<unsigned char>(bmp[11]) << 8;
+        bmp.resize(offset);
+        const std::string path = Dir.Write(name, bmp);
+        ASSERT_EQ(::truncate(path.c_str(), offset + static_cast<off_t>(width) * height * 4), 0);
+    };
+    // 8000 x 8000 x 4 bytes = 244 MiB: beyond Qt's own limit, within the program's.
+    bitmap("gross.bmp", 8000, 8000);
+    const auto rendered = LoadPicture("gross.bmp")->Rendered(QSize(20, 20));
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->size(), QSize(20, 20));
+    bitmap("riesig.bmp", 8200, 8200);
+    EXPECT_EQ(FailureOf([] { LoadPicture("riesig.bmp"); }), "Das Bild riesig.bmp ist mit 8200 × 8200 Bildpunkten zu groß");
 }
 
 TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
