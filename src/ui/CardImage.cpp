@@ -69,6 +69,14 @@ void TImage::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+void TImage::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is a double click, not a click; the game handles none.
+    // (Qt's default would take it for one more press.)
+    FPressed = false;
+    event->accept();
+}
+
 void TImage::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
