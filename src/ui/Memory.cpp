@@ -144,6 +144,16 @@ void TfrmZoravel::CreateControls()
     MediaPlayer1 = new TMediaPlayer(FServices.OpenMusic(), panMain);
     MediaPlayer1->setGeometry(40, 32, 253, 30);
     MediaPlayer1->setFocus();
+
+    // The grid reaches under the board area's right and bottom border; the border is drawn
+    // once more above the cards so that it stays in view, letting clicks through.
+    FBorder = new QFrame(panMain);
+    FBorder->setObjectName(QStringLiteral("panMainBorder"));
+    FBorder->setFrameStyle(panMain->frameStyle());
+    FBorder->setLineWidth(panMain->lineWidth());
+    FBorder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FBorder->setFocusPolicy(Qt::NoFocus);
+    FBorder->setGeometry(panMain->rect());
 }
 
 void TfrmZoravel::CreateMenus()
@@ -205,6 +215,8 @@ void TfrmZoravel::FormDestroy()
 
 bool TfrmZoravel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == panMain && event->type() == QEvent::Resize)
+        FBorder->setGeometry(panMain->rect());
     if ((watched == panMain || watched == panTop) && event->type() == QEvent::Resize)
         FormResize();
     if (watched == panMain && event->type() == QEvent::ContextMenu) {
@@ -257,6 +269,7 @@ void TfrmZoravel::BuildBoard(int cols, int rows)
                 frame->show();
         }
     }
+    FBorder->raise();
 }
 
 void TfrmZoravel::ReloadPictures()

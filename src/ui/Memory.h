@@ -135,6 +135,7 @@ private:
     IRandom& FRandom;
     TGame FGame;
     std::vector<TCardFrame*> FPanels;
+    QFrame* FBorder = nullptr; // panMain's border, above the cards
     bool FCreated = false;
 };
 

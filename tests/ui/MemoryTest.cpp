@@ -87,6 +87,35 @@ private slots:
         QCOMPARE(w.sttTitle->y(), 5);
     }
 
+    void TheBoardAreasBorderStaysInViewOverTheCards()
+    {
+        for (const QSize size : {QSize(5, 4), QSize(50, 45)}) {
+            TGameFolder folder;
+            TWindowUnderTest test(folder);
+            TfrmZoravel& w = *test.Window;
+            QVERIFY(test.Show());
+            w.BuildBoard(0, 0); // no cards: the bare border
+            QCoreApplication::processEvents();
+            const QImage bare = w.panMain->grab().toImage();
+            w.BuildBoard(size.width(), size.height());
+            w.FormResize();
+            w.btnNeuClick(); // every card shows its back
+            w.btnAllClick(); // and then its picture
+            QCoreApplication::processEvents();
+            const QImage dealt = w.panMain->grab().toImage();
+            QCOMPARE(dealt.size(), bare.size());
+            const int border = w.panMain->frameWidth();
+            for (int d = 1; d <= border; ++d) {
+                for (int y = 0; y < bare.height(); ++y)
+                    QVERIFY2(dealt.pixel(bare.width() - d, y) == bare.pixel(bare.width() - d, y),
+                             qPrintable(QStringLiteral("right border at y %1, %2 x %3").arg(y).arg(size.width()).arg(size.height())));
+                for (int x = 0; x < bare.width(); ++x)
+                    QVERIFY2(dealt.pixel(x, bare.height() - d) == bare.pixel(x, bare.height() - d),
+                             qPrintable(QStringLiteral("bottom border at x %1, %2 x %3").arg(x).arg(size.width()).arg(size.height())));
+            }
+        }
+    }
+
     void NarrowBoardsAndTitleStripsDoNotFail()
     {
         TGameFolder folder;
