@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pellarino {
 
@@ -87,7 +88,7 @@ TfrmZoravel::~TfrmZoravel()
 void TfrmZoravel::CreateControls()
 {
     ApplyWindowFont(this);
-    resize(700, 600);
+    SetOuterBounds(QRect(pos(), QSize(700, 600)));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -368,8 +369,8 @@ void TfrmZoravel::mnuEndeClick()
 void TfrmZoravel::LoadDefaults()
 {
     FGame.SetSize(kDefaultCols, kDefaultRows);
-    resize(700, height());
-    resize(width(), 600);
+    SetWidth(700);
+    SetHeight(600);
     LoadStoredSettings(*FServices.Store, *this);
     FitToScreen();
     FollowMusik();
@@ -388,7 +389,7 @@ void TfrmZoravel::FitToScreen()
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return;
-    QRect bounds(pos(), size());
+    QRect bounds = FOuter;
     const QScreen* screen = nullptr;
     for (const QScreen* candidate : QGuiApplication::screens())
         if (!screen && candidate->availableGeometry().intersects(bounds))
@@ -405,10 +406,59 @@ void TfrmZoravel::FitToScreen()
     }
     if (offScreen)
         bounds.moveTopLeft(area.topLeft());
-    if (bounds != QRect(pos(), size())) {
-        move(bounds.topLeft());
-        resize(bounds.size());
+    if (bounds != FOuter)
+        SetOuterBounds(bounds);
+}
+
+QMargins TfrmZoravel::FrameMargins() const
+{
+    // Kept once known: a minimised window may report no frame at all.
+    const QMargins now = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!now.isNull())
+        FFrame = now;
+    return FFrame;
+}
+
+// The stored bounds are the whole window's, frame and caption included. Qt places a window by
+// its frame's corner but sizes it by its inside, and learns the frame only once the window
+// manager has framed the window: until then the inside is given the whole size, and then made
+// smaller by the frame (see event()).
+void TfrmZoravel::SetOuterBounds(const QRect& outer)
+{
+    FOuter = outer;
+    const QMargins frame = FrameMargins();
+    move(outer.topLeft());
+    resize(qMax(1, outer.width() - frame.left() - frame.right()), qMax(1, outer.height() - frame.top() - frame.bottom()));
+    FOuterInside = size();
+}
+
+QRect TfrmZoravel::OuterBounds() const
+{
+    // A window minimised or maximised is stored with the bounds of its normal state, resp. the
+    // maximised window's own.
+    if (windowState() & Qt::WindowMinimized)
+        return normalGeometry().marginsAdded(FrameMargins());
+    // A window manager may push a maximised window's borders past the screen's edges; what the
+    // user sees of it is the screen's area, and that comes back as a normal window of that size.
+    if ((windowState() & Qt::WindowMaximized) && screen())
+        return frameGeometry().intersected(screen()->availableGeometry());
+    return frameGeometry();
+}
+
+bool TfrmZoravel::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The window manager has framed the window: from now on its frame is known, and the whole
+    // window gets the stored size.
+    if (FOuterPending && isVisible() && FrameMargins() != QMargins() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+         event->type() == QEvent::WindowActivate || event->type() == QEvent::UpdateRequest)) {
+        FOuterPending = false;
+        // Unless the window was sized otherwise in between, or is not in its normal state.
+        if (size() == FOuterInside && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            SetOuterBounds(QRect(pos(), FOuter.size()));
     }
+    return handled;
 }
 
 void TfrmZoravel::ShowBack(int card)
@@ -447,14 +497,14 @@ int TfrmZoravel::Cols() const { return FGame.Cols(); }
 void TfrmZoravel::SetCols(int cols) { FGame.SetSize(cols, FGame.Rows()); }
 int TfrmZoravel::Rows() const { return FGame.Rows(); }
 void TfrmZoravel::SetRows(int rows) { FGame.SetSize(FGame.Cols(), rows); }
-// Bounds are the whole window's: its frame position and size.
-int TfrmZoravel::Top() const { return windowState() & (Qt::WindowMinimized) ? normalGeometry().top() : pos().y(); }
-void TfrmZoravel::SetTop(int top) { move(pos().x(), top); }
-int TfrmZoravel::Left() const { return windowState() & (Qt::WindowMinimized) ? normalGeometry().left() : pos().x(); }
-void TfrmZoravel::SetLeft(int left) { move(left, pos().y()); }
-int TfrmZoravel::Width() const { return windowState() & (Qt::WindowMinimized) ? normalGeometry().width() : width(); }
-void TfrmZoravel::SetWidth(int width) { resize(width, height()); }
-int TfrmZoravel::Height() const { return windowState() & (Qt::WindowMinimized) ? normalGeometry().height() : height(); }
-void TfrmZoravel::SetHeight(int height) { resize(width(), height); }
+// Bounds are the whole window's, frame included.
+int TfrmZoravel::Top() const { return OuterBounds().top(); }
+void TfrmZoravel::SetTop(int top) { SetOuterBounds(QRect(QPoint(FOuter.left(), top), FOuter.size())); }
+int TfrmZoravel::Left() const { return OuterBounds().left(); }
+void TfrmZoravel::SetLeft(int left) { SetOuterBounds(QRect(QPoint(left, FOuter.top()), FOuter.size())); }
+int TfrmZoravel::Width() const { return OuterBounds().width(); }
+void TfrmZoravel::SetWidth(int width) { SetOuterBounds(QRect(FOuter.topLeft(), QSize(width, FOuter.height()))); }
+int TfrmZoravel::Height() const { return OuterBounds().height(); }
+void TfrmZoravel::SetHeight(int height) { SetOuterBounds(QRect(FOuter.topLeft(), QSize(FOuter.width(), height))); }
 
 } // namespace pellarino

@@ -92,6 +92,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void CreateControls();
@@ -99,6 +100,9 @@ private:
     void FormCreate();
     void FormDestroy();
     void FitToScreen();
+    QMargins FrameMargins() const;
+    void SetOuterBounds(const QRect& outer);
+    QRect OuterBounds() const;
     // Starts the title music when "Musik" is checked and stops it otherwise.
     void FollowMusik();
     void SetCardPanel(int col, int row, TCardFrame* frame);
@@ -136,6 +140,11 @@ private:
     TGame FGame;
     std::vector<TCardFrame*> FPanels;
     QFrame* FBorder = nullptr; // panMain's border, above the cards
+    // The whole window's bounds as loaded or set; applied again once the frame is known.
+    QRect FOuter;
+    bool FOuterPending = true;
+    QSize FOuterInside; // the inside size SetOuterBounds gave
+    mutable QMargins FFrame; // the window manager's frame, once known
     bool FCreated = false;
 };
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "MessageBoxes.h"
 
+#include "WindowLook.h"
+
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 namespace pellarino {
 
@@ -17,8 +17,7 @@ int Run(QMessageBox& box)
 {
     // Centred on the screen rather than on a window, and sized to the text.
     box.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
+    CentreOnScreen(&box);
     return box.exec();
 }
 

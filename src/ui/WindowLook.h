@@ -16,4 +16,8 @@ void ApplyWindowFont(QWidget* widget);
 // with it bottom right.
 void DrawBevel(QPainter& painter, const QRect& rect, const QColor& topLeft, const QColor& bottomRight);
 
+// Centres a window on the primary screen as a whole, its frame included. A window not yet framed
+// by the window manager is given the frame of another window of the program, which has the same.
+void CentreOnScreen(QWidget* window);
+
 } // namespace pellarino

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace pellarino;
@@ -34,7 +35,8 @@ private slots:
         QVERIFY(test.Show());
         QCOMPARE(w.windowTitle(), QStringLiteral("Memory"));
         QCOMPARE(w.sttTitle->text(), QStringLiteral("Pellarino"));
-        QCOMPARE(w.size(), QSize(700, 600));
+        // The whole window, frame included (the offscreen platform draws a frame of 2 pixels).
+        QCOMPARE(w.frameGeometry().size(), QSize(700, 600));
         QCOMPARE(w.Panels().size(), std::size_t{20});
         QCOMPARE(w.Game().CardsBuilt(), 20);
         for (int n = 1; n <= 20; ++n) {
@@ -256,22 +258,78 @@ private slots:
     void ClosingStoresAllEightValues()
     {
         TGameFolder folder;
+        QRect outer;
         {
             TWindowUnderTest test(folder);
             test.Window->mnuMusik->trigger();
             test.Window->move(33, 44);
             test.Window->resize(640, 480);
             test.Window->BuildBoard(7, 6);
-            test.Window->show();
+            QVERIFY(test.Show());
+            outer = test.Window->frameGeometry();
             test.Window->close();
         }
+        // The bounds are the whole window's: 640 x 480 inside, and the frame around it.
+        QCOMPARE(outer.topLeft(), QPoint(33, 44));
+        QCOMPARE(outer.size(), QSize(640, 480).grownBy(QMargins(2, 2, 2, 2)));
         QFile file(QString::fromStdString(folder.SettingsFile()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray stored = file.readAll();
-        for (const char* value : {"\"IsMusik\"=dword:00000000", "\"IsNoDoppelt\"=dword:00000001", "\"Breite\"=dword:00000007",
-                                  "\"Hoehe\"=dword:00000006", "\"Top\"=dword:0000002c", "\"Left\"=dword:00000021",
-                                  "\"Width\"=dword:00000280", "\"Height\"=dword:000001e0"})
-            QVERIFY2(stored.contains(value), value);
+        auto dword = [](const char* name, int value) { return QStringLiteral("\"%1\"=dword:%2").arg(QLatin1String(name)).arg(value, 8, 16, QLatin1Char('0')).toLatin1(); };
+        for (const QByteArray& value : {QByteArray("\"IsMusik\"=dword:00000000"), QByteArray("\"IsNoDoppelt\"=dword:00000001"),
+                                        QByteArray("\"Breite\"=dword:00000007"), QByteArray("\"Hoehe\"=dword:00000006"),
+                                        dword("Top", outer.top()), dword("Left", outer.left()), dword("Width", outer.width()),
+                                        dword("Height", outer.height())})
+            QVERIFY2(stored.contains(value), value.constData());
+    }
+
+    void TenStartsAndClosesInEachStateKeepTheStoredBounds()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        auto bounds = [](const QByteArray& settings) {
+            auto value = [&](const char* name) {
+                const QRegularExpression pattern(QStringLiteral("\"%1\"=dword:([0-9a-f]{8})").arg(QLatin1String(name)));
+                return static_cast<int>(pattern.match(QString::fromLatin1(settings)).captured(1).toUInt(nullptr, 16));
+            };
+            return QRect(value("Left"), value("Top"), value("Width"), value("Height"));
+        };
+        const struct {
+            const char* Name;
+            Qt::WindowState State;
+        } cases[] = {{"normal", Qt::WindowNoState}, {"minimised", Qt::WindowMinimized}, {"maximised", Qt::WindowMaximized}};
+        for (const auto& c : cases) {
+            TGameFolder folder;
+            QFile first(QString::fromStdString(folder.SettingsFile()));
+            QVERIFY(first.open(QIODevice::WriteOnly));
+            first.write("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n\"IsMusik\"=dword:1\r\n"
+                        "\"IsNoDoppelt\"=dword:1\r\n\"Breite\"=dword:5\r\n\"Hoehe\"=dword:4\r\n\"Top\"=dword:5a\r\n"
+                        "\"Left\"=dword:46\r\n\"Width\"=dword:280\r\n\"Height\"=dword:1f4\r\n");
+            first.close();
+            QList<QRect> stored;
+            for (int cycle = 0; cycle < 10; ++cycle) {
+                {
+                    TWindowUnderTest test(folder);
+                    QVERIFY(test.Show());
+                    test.Window->setWindowState(c.State);
+                    QCoreApplication::processEvents();
+                    test.Window->close();
+                }
+                QFile file(QString::fromStdString(folder.SettingsFile()));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                stored << bounds(file.readAll());
+            }
+            for (int cycle = 1; cycle < 10; ++cycle)
+                QVERIFY2(stored[cycle] == stored[0], qPrintable(QStringLiteral("%1, cycle %2: %3,%4 %5x%6 against %7,%8 %9x%10")
+                                                                     .arg(QLatin1String(c.Name)).arg(cycle)
+                                                                     .arg(stored[cycle].x()).arg(stored[cycle].y()).arg(stored[cycle].width()).arg(stored[cycle].height())
+                                                                     .arg(stored[0].x()).arg(stored[0].y()).arg(stored[0].width()).arg(stored[0].height())));
+            if (c.State == Qt::WindowMaximized) {
+                // The maximised window's bounds, which come back as a normal window within the screen.
+                QVERIFY2(available.contains(stored[0]), c.Name);
+            } else {
+                QCOMPARE(stored[0], QRect(70, 90, 640, 500));
+            }
+        }
     }
 
     void AMusicThatCannotBeOpenedUndoesTheWindowWithoutTouchingTheSettings()

@@ -1,0 +1,121 @@
+"""The real program under a window manager (openbox), where windows have frames: the stored
+bounds are the whole window's and do not drift, and the about window is centred as a whole."""
+
+import os
+import re
+import subprocess
+import time
+import unittest
+
+from Xlib import X, protocol
+
+from pellarino_x import Board, GameFolderTest, Screen, click, wait_until, xdotool
+
+
+def values(text):
+    return {m.group(1): int(m.group(2), 16) for m in re.finditer(r'"(\w+)"=dword:([0-9a-fA-F]{8})', text)}
+
+
+class DesktopTest(GameFolderTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        screen = Screen()
+        check = screen.d.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        if not wait_until(lambda: screen.root.get_full_property(check, X.AnyPropertyType), 10):
+            raise unittest.SkipTest("openbox did not start")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.terminate()
+        cls.wm.wait()
+
+    def extents(self, win):
+        prop = win.get_full_property(self.screen.d.intern_atom("_NET_FRAME_EXTENTS"), X.AnyPropertyType)
+        return tuple(prop.value) if prop else None  # left, right, top, bottom
+
+    def outer(self, win):
+        """The whole window as the window manager frames it: x, y, width, height."""
+        extents = self.extents(win)
+        if not extents:
+            return None
+        left, right, top, bottom = extents
+        x, y, w, h = self.screen.geometry(win)
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def message(self, win, type_name, data):
+        event = protocol.event.ClientMessage(window=win, client_type=self.screen.d.intern_atom(type_name), data=(32, data))
+        self.screen.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.screen.d.flush()
+
+    def start_window(self):
+        self.start()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window, "no window 'Memory'")
+        self.assertTrue(wait_until(lambda: self.extents(window), 10), "never framed")
+        time.sleep(0.5)  # the program sizes its inside once it knows the frame
+        return window
+
+    def close_and_read(self, window):
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+        values_now = values(self.read_settings())
+        return tuple(values_now[name] for name in ("Left", "Top", "Width", "Height"))
+
+    def test_the_first_start_gives_a_whole_window_of_700_by_600_and_stores_it(self):
+        window = self.start_window()
+        outer = wait_until(lambda: (o := self.outer(window)) and o[2:] == (700, 600) and o, 5)
+        self.assertTrue(outer, "whole window %s" % (self.outer(window),))
+        self.assertEqual(self.close_and_read(window), outer)
+
+    def test_ten_starts_and_closes_in_each_state_keep_the_stored_bounds(self):
+        def moved(window):
+            # _NET_MOVERESIZE_WINDOW from a pager: the frame's corner to 150, 110.
+            self.message(window, "_NET_MOVERESIZE_WINDOW", [1 | 1 << 8 | 1 << 9 | 2 << 12, 150, 110, 0, 0])
+
+        def resized(window):
+            self.message(window, "_NET_MOVERESIZE_WINDOW", [1 | 1 << 10 | 1 << 11 | 2 << 12, 0, 0, 520, 410])
+
+        def minimised(window):
+            xdotool("windowminimize", window.id)
+
+        def maximised(window):
+            state = self.screen.d.intern_atom
+            self.message(window, "_NET_WM_STATE", [1, state("_NET_WM_STATE_MAXIMIZED_VERT"), state("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0])
+
+        for name, act in (("normal", None), ("moved", moved), ("resized", resized), ("minimised", minimised), ("maximised", maximised)):
+            with self.subTest(state=name):
+                if os.path.exists(self.settings):
+                    os.remove(self.settings)
+                stored = []
+                for cycle in range(10):
+                    window = self.start_window()
+                    if act:
+                        act(window)
+                        time.sleep(0.5)
+                    stored.append(self.close_and_read(window))
+                self.assertEqual(stored[1:], [stored[0]] * 9, "%s: %s" % (name, stored))
+                left, top, width, height = stored[0]
+                if name == "maximised":
+                    # They come back as a normal window that fits the screen.
+                    self.assertTrue(0 <= left and 0 <= top and left + width <= 1280 and top + height <= 1024, stored[0])
+
+    def test_the_about_window_is_centred_with_its_frame(self):
+        window = self.start_window()
+        board = Board(self.screen, window)
+        click(180, board.menu_y)
+        about = self.screen.find("Info")
+        self.assertIsNotNone(about, "about window")
+        self.assertTrue(wait_until(lambda: self.extents(about), 10), "about window never framed")
+        time.sleep(0.3)
+        x, y, w, h = self.outer(about)
+        self.assertLessEqual(abs((x + w / 2) - 640), 1, (x, y, w, h))
+        self.assertLessEqual(abs((y + h / 2) - 512), 1, (x, y, w, h))
+        self.screen.close(about)
+        self.assertTrue(wait_until(lambda: self.screen.find("Info", 0.1) is None, 5))
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
