@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
+
 // The sizes beyond which the program refuses outside files, in one place.
 
 namespace pellarino {
@@ -14,5 +16,11 @@ inline constexpr long long kMaxSettingsFileBytes = 4LL * 1024 * 1024;
 // A picture's decoded pixels (4 bytes each), as its header declares them; also the size of a
 // metafile and the allocation limit of Qt's own image readers.
 inline constexpr long long kMaxPictureBytes = 256LL * 1024 * 1024;
+
+// The address space of the child process that converts a metafile.
+inline constexpr long long kMetafileChildAddressSpace = 1024LL * 1024 * 1024;
+
+// The elements of a converted metafile: its drawing takes time in proportion to them.
+inline constexpr std::size_t kMaxMetafileElements = 20000;
 
 } // namespace pellarino

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "MetafileConverter.h"
 
+#include "Limits.h"
+
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,14 @@ extern "C" {
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PELLARINO_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELLARINO_ADDRESS_SANITIZER
+#endif
+#endif
 
 namespace pellarino {
 
@@ -48,6 +59,12 @@ TConvertResult RunIsolated(const std::function<bool(std::string&)>& work, int ti
     }
     if (pid == 0) {
         ::close(fds[0]);
+#ifndef PELLARINO_ADDRESS_SANITIZER
+        // A file whose conversion needs more memory than this is no picture; the sanitizers
+        // reserve far more address space of their own, so they go without the limit.
+        const rlimit limit {static_cast<rlim_t>(kMetafileChildAddressSpace), static_cast<rlim_t>(kMetafileChildAddressSpace)};
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
         std::string result;
         const bool ok = work(result);
         if (ok)

@@ -15,6 +15,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
@@ -275,21 +276,83 @@ private:
     QByteArray FSvg;
 };
 
-TPictureRef LoadMetafile(const std::string& localPath, const std::string& shownName, bool enhanced)
+// What converting a metafile gave, kept per file (by its identity), so every card with the same
+// unchanged file gets the same result however long the conversion took: the SVG, or the message.
+class TMetafileResults {
+public:
+    bool Find(const std::string& identity, QByteArray& svg, std::string& failure)
+    {
+        std::lock_guard lock(FMutex);
+        const auto it = FResults.find(identity);
+        if (it == FResults.end())
+            return false;
+        svg = it->second.first;
+        failure = it->second.second;
+        return true;
+    }
+    void Add(const std::string& identity, const QByteArray& svg, const std::string& failure)
+    {
+        std::lock_guard lock(FMutex);
+        if (FResults.size() >= 256)
+            FResults.clear(); // a game uses far fewer metafiles; no file is converted more than needed
+        FResults[identity] = {svg, failure};
+    }
+
+private:
+    std::mutex FMutex;
+    std::unordered_map<std::string, std::pair<QByteArray, std::string>> FResults;
+};
+
+TMetafileResults& KnownMetafiles()
 {
-    const std::string invalid = "Metadatei ist ungültig";
-    TOpenFile file(localPath, shownName);
-    if (file.Size() > kMaxPictureBytes)
-        throw EError("EInvalidGraphic", invalid);
-    const std::string bytes = file.ReadAll();
+    static TMetafileResults results;
+    return results;
+}
+
+// The drawing of a converted metafile is bounded by the number of its elements: far beyond any
+// clip art, yet drawn on a card in well under a second.
+std::size_t SvgElementCount(const QByteArray& svg)
+{
+    std::size_t count = 0;
+    for (qsizetype i = svg.indexOf('<'); i >= 0 && i + 1 < svg.size(); i = svg.indexOf('<', i + 1))
+        if (std::isalpha(static_cast<unsigned char>(svg[i + 1])))
+            ++count;
+    return count;
+}
+
+std::string ConvertMetafile(const std::string& bytes, const std::string& shownName, bool enhanced, QByteArray& data)
+{
     std::string svg;
     const auto result = enhanced ? ConvertEmfToSvg(bytes, kMetafileTimeoutMs, svg) : ConvertWmfToSvg(bytes, kMetafileTimeoutMs, svg);
     if (result == TConvertResult::TimedOut)
-        throw EError("EInvalidGraphic", "Die Metadatei " + shownName + " lässt sich nicht in angemessener Zeit lesen");
-    QByteArray data = QByteArray::fromStdString(svg);
-    if (result != TConvertResult::Ok || !QSvgRenderer(data).isValid())
-        throw EError("EInvalidGraphic", invalid);
-    return std::make_shared<TMetafilePicture>(localPath, shownName, file.Identity(localPath), std::move(data));
+        return "Die Metadatei " + shownName + " lässt sich nicht in angemessener Zeit lesen";
+    data = QByteArray::fromStdString(svg);
+    if (result != TConvertResult::Ok)
+        return "Metadatei ist ungültig";
+    if (SvgElementCount(data) > kMaxMetafileElements)
+        return "Die Metadatei " + shownName + " ist zu umfangreich";
+    if (!QSvgRenderer(data).isValid())
+        return "Metadatei ist ungültig";
+    return std::string();
+}
+
+TPictureRef LoadMetafile(const std::string& localPath, const std::string& shownName, bool enhanced)
+{
+    TOpenFile file(localPath, shownName);
+    if (file.Size() > kMaxPictureBytes)
+        throw EError("EInvalidGraphic", "Metadatei ist ungültig");
+    const std::string identity = file.Identity(localPath);
+    QByteArray data;
+    std::string failure;
+    if (!KnownMetafiles().Find(identity, data, failure)) {
+        failure = ConvertMetafile(file.ReadAll(), shownName, enhanced, data);
+        if (!failure.empty())
+            data.clear();
+        KnownMetafiles().Add(identity, data, failure);
+    }
+    if (!failure.empty())
+        throw EError("EInvalidGraphic", failure);
+    return std::make_shared<TMetafilePicture>(localPath, shownName, identity, std::move(data));
 }
 
 class TMemoryPicture final : public TPicture {

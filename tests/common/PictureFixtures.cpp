@@ -122,14 +122,16 @@ std::string Emf()
     return header + records + eof;
 }
 
-std::string Wmf(const std::string& text)
+std::string Wmf(const std::string& text, int rectangles)
 {
     std::string records;
     // META_RECTANGLE: bottom, right, top, left.
-    U32(records, 7);
-    U16(records, 0x041B);
-    for (std::uint16_t v : {90, 90, 10, 10})
-        U16(records, v);
+    for (int i = 0; i < rectangles; ++i) {
+        U32(records, 7);
+        U16(records, 0x041B);
+        for (std::uint16_t v : {90, 90, 10, 10})
+            U16(records, static_cast<std::uint16_t>(v - i % 7));
+    }
     if (!text.empty()) {
         // META_TEXTOUT: length, the string padded to whole words, y, x.
         std::string padded = text;

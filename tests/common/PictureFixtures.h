@@ -18,7 +18,7 @@ std::string Ico(const QImage& image);
 // A minimal enhanced metafile: header, one rectangle, end of file.
 std::string Emf();
 // A minimal placeable Windows metafile: header, one rectangle, end of file.
-std::string Wmf(const std::string& text = {});
+std::string Wmf(const std::string& text = {}, int rectangles = 1);
 // A JPEG whose header is sound but whose scan names a Huffman table that does not exist, so
 // libjpeg fails only when the picture data is decoded.
 // A progressive JPEG whose last scan is repeated extraScans more times.

@@ -208,6 +208,21 @@ TEST_F(PictureTest, ABitmapWithinTheProgramsLimitDrawsAndOneBeyondItIsTooLarge)
     EXPECT_EQ(FailureOf([] { LoadPicture("riesig.bmp"); }), "Das Bild riesig.bmp ist mit 8200 × 8200 Bildpunkten zu groß");
 }
 
+TEST_F(PictureTest, AMetafileIsConvertedOnceAndItsDrawingIsBounded)
+{
+    // Beyond the element limit: refused when loaded, for every card alike.
+    Dir.Write("viel.wmf", fixtures::Wmf({}, static_cast<int>(kMaxMetafileElements) + 100));
+    const std::string tooMuch = "Die Metadatei viel.wmf ist zu umfangreich";
+    EXPECT_EQ(FailureOf([] { LoadPicture("viel.wmf"); }), tooMuch);
+    EXPECT_EQ(FailureOf([] { LoadPicture("viel.wmf"); }), tooMuch);
+    // Within it: loads and draws.
+    Dir.Write("etwas.wmf", fixtures::Wmf({}, 500));
+    EXPECT_NO_THROW(LoadPicture("etwas.wmf")->Rendered(QSize(40, 30)));
+    // A file changed on disk is converted anew.
+    Dir.Write("etwas.wmf", std::string(300, '\x07'));
+    EXPECT_EQ(FailureOf([] { LoadPicture("etwas.wmf"); }), "Metadatei ist ungültig");
+}
+
 TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
 {
     Dir.Write("riesig.jpg", fixtures::JpegDeclaring(65500, 65500));
