@@ -428,7 +428,11 @@ void TfrmZoravel::SetOuterBounds(const QRect& outer)
     FOuter = outer;
     const QMargins frame = FrameMargins();
     move(outer.topLeft());
-    resize(qMax(1, outer.width() - frame.left() - frame.right()), qMax(1, outer.height() - frame.top() - frame.bottom()));
+    // Never below the window's smallest size: Qt would make it so itself, and lose the frame
+    // inclusive position on the way (a stored Top would move by the caption's height).
+    const QSize smallest = minimumSizeHint().expandedTo(minimumSize());
+    resize(qMax(smallest.width(), outer.width() - frame.left() - frame.right()),
+           qMax(smallest.height(), outer.height() - frame.top() - frame.bottom()));
     FOuterInside = size();
 }
 

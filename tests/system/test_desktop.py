@@ -100,6 +100,18 @@ class DesktopTest(GameFolderTest):
                     # They come back as a normal window that fits the screen.
                     self.assertTrue(0 <= left and 0 <= top and left + width <= 1280 and top + height <= 1024, stored[0])
 
+    def test_a_height_below_the_windows_minimum_keeps_the_stored_top(self):
+        os.makedirs(os.path.dirname(self.settings), exist_ok=True)
+        with open(self.settings, "wb") as f:
+            f.write(b'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n"IsMusik"=dword:00000001\r\n'
+                    b'"IsNoDoppelt"=dword:00000001\r\n"Breite"=dword:00000005\r\n"Hoehe"=dword:00000004\r\n'
+                    b'"Top"=dword:000000c8\r\n"Left"=dword:00000064\r\n"Width"=dword:000002bc\r\n"Height"=dword:00000014\r\n')
+        window = self.start_window()
+        x, y, w, h = self.outer(window)
+        self.assertEqual((x, y), (100, 200), (x, y, w, h))
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
     def test_the_about_window_is_centred_with_its_frame(self):
         window = self.start_window()
         board = Board(self.screen, window)
@@ -107,10 +119,12 @@ class DesktopTest(GameFolderTest):
         about = self.screen.find("Info")
         self.assertIsNotNone(about, "about window")
         self.assertTrue(wait_until(lambda: self.extents(about), 10), "about window never framed")
-        time.sleep(0.3)
-        x, y, w, h = self.outer(about)
-        self.assertLessEqual(abs((x + w / 2) - 640), 1, (x, y, w, h))
-        self.assertLessEqual(abs((y + h / 2) - 512), 1, (x, y, w, h))
+
+        def centred():
+            x, y, w, h = self.outer(about)
+            return abs((x + w / 2) - 640) <= 1 and abs((y + h / 2) - 512) <= 1
+
+        self.assertTrue(wait_until(centred, 3), self.outer(about))
         self.screen.close(about)
         self.assertTrue(wait_until(lambda: self.screen.find("Info", 0.1) is None, 5))
         self.screen.close(window)
