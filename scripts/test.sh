@@ -10,7 +10,7 @@ jobs=$(nproc)
 bash "$top/scripts/setup.sh"
 
 echo "== Windows settings store (mingw-w64)"
-x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wshadow -Werror -I"$top/src/core" \
+x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wshadow -Werror -I"$top/src/core" -I"$top/src/platform" \
   -c "$top/src/platform/RegistryStore.cpp" -o /dev/null
 
 echo "== sanitizer build"

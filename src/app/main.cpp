@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Application.h"
 #include "Errors.h"
+#include "GameFiles.h"
 #include "Memory.h"
+#include "Pause.h"
+#include "Random.h"
 #include "Text.h"
+#include "TitleMusic.h"
+#include "UserSettingsStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,9 +41,20 @@ void ShowStartFailure(const std::exception& error, const void* address)
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
+
+    // The program's services: the window takes them, tests put their own in their place.
+    TPause pause;
+    TRandom random;
+    const auto store = OpenUserSettingsStore();
+    TZoravelServices services;
+    services.OpenMusic = [] { return OpenTitleMusic(kMusicFileName); };
+    services.Pause = &pause;
+    services.Random = &random;
+    services.Store = store.get();
+
     std::unique_ptr<TfrmZoravel> window;
     try {
-        window = std::make_unique<TfrmZoravel>();
+        window = std::make_unique<TfrmZoravel>(std::move(services));
     } catch (const std::exception& error) {
         ShowStartFailure(error, reinterpret_cast<const void*>(&main));
         return 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Board.h"
+#include "GameFiles.h"
 #include "ListFile.h"
 #include "Random.h"
 
@@ -22,9 +23,6 @@ public:
     // One step of a pause: handle pending events, then sleep 500 ms. Commands may run nested.
     virtual void PauseStep() = 0;
 };
-
-// The card back, a path relative to the current directory, loaded anew each time.
-inline constexpr const char* kCardBack = "Bilder\\Blattteil.jpg";
 
 // The game state of the main window and the rules of dealing and play.
 class TGame {

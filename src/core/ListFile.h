@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "GameFiles.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pellarino {
 
-// The picture list file, "Bilderliste.TXT": one 8-bit line per entry, kept byte for byte.
-inline constexpr const char* kListFileName = "Bilderliste.TXT";
 
 using TLines = std::vector<std::string>;
 

@@ -40,6 +40,7 @@ private:
     std::vector<TKey> FKeys;
 };
 
-inline constexpr const char* kSettingsKeyPath = "HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino";
+// The settings key as a REGEDIT4 file names it: with its hive.
+inline const std::string kSettingsKeyPath = std::string("HKEY_CURRENT_USER\\") + kSettingsKey;
 
 } // namespace pellarino

@@ -3,6 +3,7 @@
 
 #include "Limits.h"
 #include "SafeFile.h"
+#include "UserSettingsStore.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -116,6 +117,11 @@ bool TRegFileStore::Flush()
     } catch (const std::exception&) {
         return false;
     }
+}
+
+std::unique_ptr<ISettingsStore> OpenUserSettingsStore()
+{
+    return std::make_unique<TRegFileStore>(TRegFileStore::DefaultPath());
 }
 
 } // namespace pellarino

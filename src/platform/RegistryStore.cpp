@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "RegistryStore.h"
 
-#ifdef _WIN32
+#include "UserSettingsStore.h"
 
 namespace pellarino {
 
@@ -52,6 +52,9 @@ void TRegistryStore::CloseKey()
     }
 }
 
-} // namespace pellarino
+std::unique_ptr<ISettingsStore> OpenUserSettingsStore()
+{
+    return std::make_unique<TRegistryStore>();
+}
 
-#endif
+} // namespace pellarino

@@ -3,7 +3,6 @@
 
 #include "Settings.h"
 
-#ifdef _WIN32
 #include <windows.h>
 
 namespace pellarino {
@@ -22,4 +21,3 @@ private:
 };
 
 } // namespace pellarino
-#endif

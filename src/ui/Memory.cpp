@@ -10,8 +10,6 @@
 #include "ListFileIO.h"
 #include "MediaPlayer.h"
 #include "Pause.h"
-#include "RegFileStore.h"
-#include "RegistryStore.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -24,6 +22,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <stdexcept>
 
 namespace pellarino {
 
@@ -45,6 +45,9 @@ QFrame* MakePanel(QWidget* parent, const char* name)
 TfrmZoravel::TfrmZoravel(TZoravelServices services)
     : FServices(std::move(services)), FRandom(FServices.Random ? *FServices.Random : FOwnRandom), FGame(*this, FRandom)
 {
+    // The settings store and the title music are the platform's: main() chooses them.
+    if (!FServices.Store || !FServices.OpenMusic)
+        throw std::invalid_argument("TfrmZoravel needs a settings store and a title music");
     frmZoravel = this;
     setObjectName(QStringLiteral("frmZoravel"));
     setWindowTitle(QStringLiteral("Memory"));
@@ -54,17 +57,6 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
         FOwnPause = std::make_unique<TPause>();
         FServices.Pause = FOwnPause.get();
     }
-    if (!FServices.Store) {
-#ifdef _WIN32
-        FOwnStore = std::make_unique<TRegistryStore>();
-#else
-        FOwnStore = std::make_unique<TRegFileStore>(TRegFileStore::DefaultPath());
-#endif
-        FServices.Store = FOwnStore.get();
-    }
-    if (!FServices.OpenMusic)
-        FServices.OpenMusic = [] { return OpenTitleMusic("Titelmusik.mp3"); };
-
     try {
         CreateControls();
         CreateMenus();
@@ -72,15 +64,13 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
         frmZoravel = nullptr;
         throw;
     }
-    FCreated = true;
     // A failure here is shown and the window is created and shown all the same.
     RunHandler([this] { FormCreate(); });
 }
 
 TfrmZoravel::~TfrmZoravel()
 {
-    if (FCreated)
-        FormDestroy();
+    FormDestroy();
     if (frmZoravel == this)
         frmZoravel = nullptr;
 }

@@ -26,11 +26,11 @@ class TMediaPlayer;
 
 // What the main window takes from outside; tests put their own in place.
 struct TZoravelServices {
-    // Opens the title music; the real one opens "Titelmusik.mp3" in the current directory.
+    // Opens the title music (main() opens "Titelmusik.mp3" in the current directory). Required.
     std::function<std::unique_ptr<ITitleMusic>()> OpenMusic;
     IPause* Pause = nullptr;          // the real 500 ms pause when empty
     IRandom* Random = nullptr;        // the window's own generator when empty
-    ISettingsStore* Store = nullptr;  // the per-user file when empty
+    ISettingsStore* Store = nullptr;  // required
     std::function<void()> Beep;       // the system beep when empty
 };
 
@@ -134,7 +134,6 @@ private:
 
     TZoravelServices FServices;
     std::unique_ptr<IPause> FOwnPause;
-    std::unique_ptr<ISettingsStore> FOwnStore;
     TRandom FOwnRandom;
     IRandom& FRandom;
     TGame FGame;
@@ -145,7 +144,6 @@ private:
     bool FOuterPending = true;
     QSize FOuterInside; // the inside size SetOuterBounds gave
     mutable QMargins FFrame; // the window manager's frame, once known
-    bool FCreated = false;
 };
 
 // The main window, set as soon as it exists.

@@ -2,6 +2,7 @@
 #include "PicDialog.h"
 
 #include "CardImage.h"
+#include "GameFiles.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -31,7 +32,7 @@ QList<QUrl> PicDialogPlaces()
     // Where a parent's photos are: the game's own pictures, the pictures folder of the desktop
     // (XDG_PICTURES_DIR) and the home folder; folders that do not exist are left out.
     QList<QUrl> places;
-    const QString candidates[] = {QDir::current().absoluteFilePath(QStringLiteral("Bilder")),
+    const QString candidates[] = {QDir::current().absoluteFilePath(QString::fromLatin1(kPicturesFolder)),
                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()};
     for (const QString& folder : candidates) {
         const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(folder));
@@ -43,7 +44,7 @@ QList<QUrl> PicDialogPlaces()
 
 std::optional<QString> RunPicDialog(QWidget* parent)
 {
-    QFileDialog dialog(parent, QStringLiteral("Memory Bild hinzufügen"), QDir::current().absoluteFilePath(QStringLiteral("Bilder")));
+    QFileDialog dialog(parent, QStringLiteral("Memory Bild hinzufügen"), QDir::current().absoluteFilePath(QString::fromLatin1(kPicturesFolder)));
     dialog.setObjectName(QStringLiteral("PicDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
