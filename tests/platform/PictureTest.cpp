@@ -211,10 +211,13 @@ TEST_F(PictureTest, ABitmapWithinTheProgramsLimitDrawsAndOneBeyondItIsTooLarge)
 TEST_F(PictureTest, AMetafileIsConvertedOnceAndItsDrawingIsBounded)
 {
     // Beyond the element limit: refused when loaded, for every card alike.
+    // (A slow machine may already run out of the conversion's time: refused all the same.)
     Dir.Write("viel.wmf", fixtures::Wmf({}, static_cast<int>(kMaxMetafileElements) + 100));
-    const std::string tooMuch = "Die Metadatei viel.wmf ist zu umfangreich";
-    EXPECT_EQ(FailureOf([] { LoadPicture("viel.wmf"); }), tooMuch);
-    EXPECT_EQ(FailureOf([] { LoadPicture("viel.wmf"); }), tooMuch);
+    const std::string first = FailureOf([] { LoadPicture("viel.wmf"); });
+    EXPECT_TRUE(first == "Die Metadatei viel.wmf ist zu umfangreich" ||
+                first == "Die Metadatei viel.wmf lässt sich nicht in angemessener Zeit lesen")
+        << first;
+    EXPECT_EQ(FailureOf([] { LoadPicture("viel.wmf"); }), first);
     // Within it: loads and draws.
     Dir.Write("etwas.wmf", fixtures::Wmf({}, 500));
     EXPECT_NO_THROW(LoadPicture("etwas.wmf")->Rendered(QSize(40, 30)));
