@@ -76,8 +76,8 @@ TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)
     btnCancel = new QPushButton(QStringLiteral("Abbrechen"), Panel2);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->resize(75, 25);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(Button1, &QPushButton::clicked, this, Handler([this] { Button1Click(); }));
+    connect(btnSave, &QPushButton::clicked, this, Handler([this] { btnSaveClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -124,21 +124,21 @@ TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     // The shortcut column shows the German key names; the keys themselves belong to the list.
-    popNew = PopupMenu1->addAction(QStringLiteral("Bild hinzufügen\tEinfg"), this, [this] { popNewClick(); });
-    popDelete = PopupMenu1->addAction(QStringLiteral("Bild entfernen\tEntf"), this, [this] { popDeleteClick(); });
+    popNew = PopupMenu1->addAction(QStringLiteral("Bild hinzufügen\tEinfg"), this, Handler([this] { popNewClick(); }));
+    popDelete = PopupMenu1->addAction(QStringLiteral("Bild entfernen\tEntf"), this, Handler([this] { popDeleteClick(); }));
     connect(lbxBilder, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(lbxBilder->viewport()->mapToGlobal(pos)); });
     auto* insertKey = new QShortcut(QKeySequence(Qt::Key_Insert), lbxBilder, nullptr, nullptr, Qt::WidgetShortcut);
     auto* deleteKey = new QShortcut(QKeySequence(Qt::Key_Delete), lbxBilder, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(insertKey, &QShortcut::activated, this, [this] { popNewClick(); });
-    connect(deleteKey, &QShortcut::activated, this, [this] { popDeleteClick(); });
+    connect(insertKey, &QShortcut::activated, this, Handler([this] { popNewClick(); }));
+    connect(deleteKey, &QShortcut::activated, this, Handler([this] { popDeleteClick(); }));
 
-    connect(lbxBilder, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(lbxBilder, &QListWidget::currentRowChanged, this, Handler([this](int row) {
         if (FSelecting)
             return;
         FEditor.Select(row);
         lbxBilderClick();
-    });
+    }));
     connect(edtFullName, &QLineEdit::textChanged, this, [this] { RunHandler([this] { edtFullNameChange(); }); });
 
     setTabOrder(btnCancel, btnSave);

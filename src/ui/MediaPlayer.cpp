@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "MediaPlayer.h"
 
+#include "Application.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -66,7 +68,7 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<ITitleMusic> music, QWidget* parent)
         b->setToolTip(looks[i].second);
         b->setAccessibleName(looks[i].second);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        connect(b, &QToolButton::clicked, this, [this, i] { Press(static_cast<TButton>(i)); });
+        connect(b, &QToolButton::clicked, this, Handler([this, i] { Press(static_cast<TButton>(i)); }));
         layout->addWidget(b);
         FButtons[i] = b;
     }

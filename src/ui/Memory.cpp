@@ -153,15 +153,15 @@ void TfrmZoravel::CreateMenus()
     bar->setFocusPolicy(Qt::NoFocus);
 
     Alleumdrehen1 = bar->addMenu(QStringLiteral("Datei"));
-    mnuListebearbeiten = Alleumdrehen1->addAction(QStringLiteral("Bilderliste bearbeiten"), this, [this] { mnuListebearbeitenClick(); });
+    mnuListebearbeiten = Alleumdrehen1->addAction(QStringLiteral("Bilderliste bearbeiten"), this, Handler([this] { mnuListebearbeitenClick(); }));
     mnuSave = Alleumdrehen1->addAction(QStringLiteral("Speichern"));
     mnuSave->setEnabled(false);
 
     Optionen1 = bar->addMenu(QStringLiteral("Spiel"));
-    mnuStart = Optionen1->addAction(QStringLiteral("Start"), this, [this] { btnNeuClick(); });
-    mnuDrehen = Optionen1->addAction(QStringLiteral("Alle umdrehen"), this, [this] { btnAllClick(); });
+    mnuStart = Optionen1->addAction(QStringLiteral("Start"), this, Handler([this] { btnNeuClick(); }));
+    mnuDrehen = Optionen1->addAction(QStringLiteral("Alle umdrehen"), this, Handler([this] { btnAllClick(); }));
     Optionen1->addSeparator();
-    mnuEnde = Optionen1->addAction(QStringLiteral("Beenden"), this, [this] { mnuEndeClick(); });
+    mnuEnde = Optionen1->addAction(QStringLiteral("Beenden"), this, Handler([this] { mnuEndeClick(); }));
 
     Parameter1 = bar->addMenu(QStringLiteral("Einstellungen"));
     mnuNoDoubles = Parameter1->addAction(QStringLiteral("Keine doppelten Bilder"));
@@ -171,22 +171,22 @@ void TfrmZoravel::CreateMenus()
         option->setChecked(true);
     }
     // The handlers invert the check marks themselves; undo the toolkit's own toggle first.
-    connect(mnuNoDoubles, &QAction::triggered, this, [this] {
+    connect(mnuNoDoubles, &QAction::triggered, this, Handler([this] {
         mnuNoDoubles->setChecked(!mnuNoDoubles->isChecked());
         mnuNoDoublesClick();
-    });
-    connect(mnuMusik, &QAction::triggered, this, [this] {
+    }));
+    connect(mnuMusik, &QAction::triggered, this, Handler([this] {
         mnuMusik->setChecked(!mnuMusik->isChecked());
         mnuMusikClick();
-    });
-    Gre1 = Parameter1->addAction(QStringLiteral(" Größe ..."), this, [this] { Gre1Click(); });
+    }));
+    Gre1 = Parameter1->addAction(QStringLiteral(" Größe ..."), this, Handler([this] { Gre1Click(); }));
 
     Hilfe1 = bar->addAction(QStringLiteral("Hilfe"));
-    connect(Hilfe1, &QAction::triggered, this, [this] { Hilfe1Click(); });
+    connect(Hilfe1, &QAction::triggered, this, Handler([this] { Hilfe1Click(); }));
 
     popMemory = new QMenu(this);
-    popNeu = popMemory->addAction(QStringLiteral("Neues Spiel"), this, [this] { btnNeuClick(); });
-    Umdrehen1 = popMemory->addAction(QStringLiteral("Umdrehen"), this, [this] { btnAllClick(); });
+    popNeu = popMemory->addAction(QStringLiteral("Neues Spiel"), this, Handler([this] { btnNeuClick(); }));
+    Umdrehen1 = popMemory->addAction(QStringLiteral("Umdrehen"), this, Handler([this] { btnAllClick(); }));
 }
 
 void TfrmZoravel::FormCreate()
@@ -254,7 +254,7 @@ void TfrmZoravel::BuildBoard(int cols, int rows)
     for (int i = 1; i <= cols; ++i) {
         for (int j = 1; j <= rows; ++j) {
             auto* frame = new TCardFrame(CardNumber(i, j, rows), panMain);
-            connect(frame->Image(), &TImage::Clicked, this, [this](TImage* image) { Image1Click(image); });
+            connect(frame->Image(), &TImage::Clicked, this, Handler([this](TImage* image) { Image1Click(image); }));
             SetCardPanel(i, j, frame);
             if (shown)
                 frame->show();
