@@ -21,7 +21,7 @@ seeds="$out/seeds"
 mkdir -p "$seeds/FuzzPicture" "$seeds/FuzzMetafile"
 python3 "$top/scripts/fuzz_seeds.py" "$seeds"
 
-export LSAN_OPTIONS="suppressions=$top/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for target in "${targets[@]}"; do
   echo "== $target"
   mkdir -p "$out/corpus/$target" "$out/stats" "$out/findings/$target"

@@ -16,7 +16,10 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wshadow -Werror -I"$top/s
 echo "== sanitizer build"
 cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLARINO_SANITIZE=ON -DPELLARINO_BENCH=OFF >/dev/null
 cmake --build "$top/build-asan" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure -LE "system|package"
+# With leak detection; the suppressions are one-time caches of the libraries under Qt. The
+# monkey test storms the sanitizer build of the real program.
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
+  ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure -LE "system|package"
 
 echo "== build"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
