@@ -41,7 +41,6 @@ public:
     int Turned() const { return FTurned; }
     const TLines& PlayList() const { return FPlayList; }
     void SetPlayList(TLines playList);
-    std::uint64_t Generation() const { return FGeneration; }
 
     // Replaces the card table by one of cols x rows cards, all out of play. Refuses sizes that
     // are negative or beyond the largest board before anything changes.
@@ -51,7 +50,6 @@ public:
     void Deal(bool noDoubles);   // btnNeuClick
     void CardClick(int card);    // Image1Click
     void TurnAll();              // btnAllClick
-    void Judge();                // Bewerten
 
     // The number of draws compared against the board for one pair before one is taken unchecked.
     static constexpr int kDrawBudget = 10000;
@@ -60,6 +58,7 @@ public:
     bool OnBoard(std::int32_t picIndex) const;
 
 private:
+    void Judge(); // Bewerten: runs when a click turns the second card of a move
     const std::string& PictureAt(std::int32_t index) const;
     // Every change of a card's picture goes through here, so the counts below stay in step.
     void SetPicIndex(int card, std::int32_t picIndex);

@@ -34,8 +34,6 @@ public:
     static TReadResult ReadDword(const TKey& key, std::string_view name, std::int32_t& value);
     static void WriteDword(TKey& key, std::string_view name, std::int32_t value);
 
-    const std::vector<TKey>& Keys() const { return FKeys; }
-
 private:
     std::vector<TKey> FKeys;
 };

@@ -132,6 +132,13 @@ TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::strin
         timeoutMs, svg);
 }
 
+namespace {
+
+// libwmf writes SVG that is not always well-formed XML; this makes it acceptable to Qt Svg.
+std::string RepairWmfSvg(const std::string& svg);
+
+} // namespace
+
 TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg)
 {
     const auto result = RunIsolated(
@@ -173,6 +180,8 @@ TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::strin
         svg = RepairWmfSvg(svg);
     return result;
 }
+
+namespace {
 
 std::string RepairWmfSvg(const std::string& svg)
 {
@@ -233,5 +242,7 @@ std::string RepairWmfSvg(const std::string& svg)
     }
     return out;
 }
+
+} // namespace
 
 } // namespace pellarino

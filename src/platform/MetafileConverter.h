@@ -14,7 +14,4 @@ enum class TConvertResult { Ok, Failed, TimedOut };
 TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg);
 TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg);
 
-// libwmf writes SVG that is not always well-formed XML; this makes it acceptable to Qt Svg.
-std::string RepairWmfSvg(const std::string& svg);
-
 } // namespace pellarino

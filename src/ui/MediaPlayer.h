@@ -25,7 +25,6 @@ public:
 
     ITitleMusic& Music() { return *FMusic; }
     QToolButton* Button(TButton button) const { return FButtons[button]; }
-    int CurrentButton() const { return FCurrent; }
     // Brings the buttons' enabled states up to date with the piece.
     void UpdateButtons();
     void Press(TButton button);
