@@ -25,6 +25,15 @@ namespace {
 
 const QByteArray kList = ";Tiere\r\n;=====\r\nBilder\\Tiere\\Bild00.jpg\r\nBilder\\Tiere\\Bild01.jpg\r\n\r\n;Obst\r\n;====\r\nBilder\\Tiere\\Bild02.jpg\r\n";
 
+// The open-picture dialog replaced by a count of its openings.
+void CountPictureDialogs(TfrmBildList& editor, int& dialogs)
+{
+    editor.OpenPicture = [&dialogs]() -> std::optional<QString> {
+        ++dialogs;
+        return std::nullopt;
+    };
+}
+
 QStringList Rows(const TfrmBildList& editor)
 {
     QStringList rows;
@@ -71,10 +80,7 @@ private slots:
             TRecordingBoxes boxes;
             TfrmBildList editor(nullptr);
             int dialogs = 0;
-            editor.OpenPicture = [&]() -> std::optional<QString> {
-                ++dialogs;
-                return std::nullopt;
-            };
+            CountPictureDialogs(editor, dialogs);
             editor.show();
             QVERIFY(QTest::qWaitForWindowActive(&editor));
             // The focus comes back to the list, as after a message box.
@@ -296,10 +302,7 @@ private slots:
         boxes.Answer = false;
         TfrmBildList editor(nullptr);
         int dialogs = 0;
-        editor.OpenPicture = [&]() -> std::optional<QString> {
-            ++dialogs;
-            return std::nullopt;
-        };
+        CountPictureDialogs(editor, dialogs);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         editor.edtFullName->setFocus();

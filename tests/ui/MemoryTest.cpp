@@ -22,6 +22,19 @@ QPoint InPanMain(const TfrmZoravel& window, const QWidget* frame)
     return frame->pos() - window.panMain->contentsRect().topLeft();
 }
 
+// A settings file with both options on, a 5 x 4 board and the given whole-window bounds.
+void WriteSettingsWithBounds(const TGameFolder& folder, const QRect& bounds)
+{
+    folder.WriteSettings(QStringLiteral("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n\"IsMusik\"=dword:1\r\n"
+                                        "\"IsNoDoppelt\"=dword:1\r\n\"Breite\"=dword:5\r\n\"Hoehe\"=dword:4\r\n\"Top\"=dword:%1\r\n"
+                                        "\"Left\"=dword:%2\r\n\"Width\"=dword:%3\r\n\"Height\"=dword:%4\r\n")
+                             .arg(bounds.top(), 0, 16)
+                             .arg(bounds.left(), 0, 16)
+                             .arg(bounds.width(), 0, 16)
+                             .arg(bounds.height(), 0, 16)
+                             .toLatin1());
+}
+
 } // namespace
 
 class MemoryTest : public QObject {
@@ -239,17 +252,7 @@ private slots:
         };
         for (const auto& c : cases) {
             TGameFolder folder;
-            QFile file(QString::fromStdString(folder.SettingsFile()));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QStringLiteral("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n\"IsMusik\"=dword:1\r\n"
-                                      "\"IsNoDoppelt\"=dword:1\r\n\"Breite\"=dword:5\r\n\"Hoehe\"=dword:4\r\n\"Top\"=dword:%1\r\n"
-                                      "\"Left\"=dword:%2\r\n\"Width\"=dword:%3\r\n\"Height\"=dword:%4\r\n")
-                           .arg(c.Stored.top(), 0, 16)
-                           .arg(c.Stored.left(), 0, 16)
-                           .arg(c.Stored.width(), 0, 16)
-                           .arg(c.Stored.height(), 0, 16)
-                           .toLatin1());
-            file.close();
+            WriteSettingsWithBounds(folder, c.Stored);
             TWindowUnderTest test(folder);
             QCOMPARE(QRect(test.Window->pos(), test.Window->size()), c.Expected);
         }
@@ -299,12 +302,7 @@ private slots:
         } cases[] = {{"normal", Qt::WindowNoState}, {"minimised", Qt::WindowMinimized}, {"maximised", Qt::WindowMaximized}};
         for (const auto& c : cases) {
             TGameFolder folder;
-            QFile first(QString::fromStdString(folder.SettingsFile()));
-            QVERIFY(first.open(QIODevice::WriteOnly));
-            first.write("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n\"IsMusik\"=dword:1\r\n"
-                        "\"IsNoDoppelt\"=dword:1\r\n\"Breite\"=dword:5\r\n\"Hoehe\"=dword:4\r\n\"Top\"=dword:5a\r\n"
-                        "\"Left\"=dword:46\r\n\"Width\"=dword:280\r\n\"Height\"=dword:1f4\r\n");
-            first.close();
+            WriteSettingsWithBounds(folder, QRect(70, 90, 640, 500));
             QList<QRect> stored;
             for (int cycle = 0; cycle < 10; ++cycle) {
                 {

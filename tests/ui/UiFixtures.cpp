@@ -49,6 +49,13 @@ void TGameFolder::WriteList(const QByteArray& bytes) const
     file.write(bytes);
 }
 
+void TGameFolder::WriteSettings(const QByteArray& bytes) const
+{
+    QFile file(QString::fromStdString(SettingsFile()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 QByteArray TGameFolder::ReadList() const
 {
     QFile file(Path(QStringLiteral("Bilderliste.TXT")));

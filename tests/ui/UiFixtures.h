@@ -99,6 +99,7 @@ public:
     ~TGameFolder();
     QString Path(const QString& name) const { return FDir.filePath(name); }
     void WriteList(const QByteArray& bytes) const;
+    void WriteSettings(const QByteArray& bytes) const;
     QByteArray ReadList() const;
     std::string SettingsFile() const { return Path(QStringLiteral("config/Pellarino.reg")).toStdString(); }
 
