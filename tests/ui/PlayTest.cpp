@@ -35,6 +35,18 @@ void Click(TfrmZoravel& window, int card)
     QTest::mouseClick(window.CardImage(card), Qt::LeftButton);
 }
 
+// A double click as the window system reports it: press, release, press, double click, release.
+void DoubleClick(TfrmZoravel& window, int card)
+{
+    using E = QEvent::Type;
+    QWidget* image = window.CardImage(card);
+    for (const E type : {E::MouseButtonPress, E::MouseButtonRelease, E::MouseButtonPress, E::MouseButtonDblClick, E::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == E::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(image, &event);
+    }
+}
+
 // What every card's control must hold in a game: nothing when out of play, its picture when
 // face up, the back otherwise.
 void CheckBoard(TfrmZoravel& window)
@@ -133,6 +145,30 @@ private slots:
         Click(w, other);
         test.Pause.During = nullptr;
         QCOMPARE(test.Beeps, 4);
+        CheckBoard(w);
+        QCOMPARE(w.Game().Turned(), 0);
+    }
+
+    void ADoubleClickOnACardIsOneClick()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.btnNeuClick();
+        // The first card of a move turns, and nothing more.
+        DoubleClick(w, 1);
+        QCOMPARE(w.Game().Turned(), 1);
+        QVERIFY(w.Game().Card(1).FaceUp);
+        QCOMPARE(test.Beeps, 0);
+        // During the judging of a pair, a double click on another card beeps once.
+        const int other = OtherPictureThan(w.Game(), 1);
+        const int third = OtherPictureThan(w.Game(), other) == 1 ? PartnerOf(w.Game(), 1) : OtherPictureThan(w.Game(), other);
+        test.Pause.During = [&] {
+            test.Pause.During = nullptr;
+            DoubleClick(w, third);
+        };
+        Click(w, other);
+        QCOMPARE(test.Beeps, 1);
         CheckBoard(w);
         QCOMPARE(w.Game().Turned(), 0);
     }
