@@ -10,25 +10,39 @@
 
 namespace pellarino {
 
-TLines ReadListFile()
+namespace {
+
+// The list's bytes, and what the file was when they were read.
+std::string ReadStamped(TListFileStamp& stamp)
 {
-    return SplitLines(ReadFileBytes(FindFile(kListFileName), kListFileName, kMaxListFileBytes));
+    const std::string path = FindFile(kListFileName);
+    struct stat st {};
+    stamp = TListFileStamp();
+    if (::stat(path.c_str(), &st) == 0) {
+        stamp.Exists = true;
+        stamp.Device = st.st_dev;
+        stamp.Inode = st.st_ino;
+        stamp.Hash = static_cast<std::size_t>(-1); // unreadable: unlike anything read
+    }
+    std::string bytes = ReadFileBytes(path, kListFileName, kMaxListFileBytes);
+    stamp.Hash = std::hash<std::string>()(bytes);
+    return bytes;
+}
+
+} // namespace
+
+TLines ReadListFile(TListFileStamp* stamp)
+{
+    TListFileStamp ignored;
+    return SplitLines(ReadStamped(stamp ? *stamp : ignored));
 }
 
 TListFileStamp ListFileStamp()
 {
     TListFileStamp stamp;
-    const std::string path = FindFile(kListFileName);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return stamp;
-    stamp.Exists = true;
-    stamp.Device = st.st_dev;
-    stamp.Inode = st.st_ino;
     try {
-        stamp.Hash = std::hash<std::string>()(ReadFileBytes(path, kListFileName, kMaxListFileBytes));
+        ReadStamped(stamp);
     } catch (const std::exception&) {
-        stamp.Hash = static_cast<std::size_t>(-1); // unreadable now: not what was read
     }
     return stamp;
 }

@@ -7,9 +7,6 @@
 
 namespace pellarino {
 
-// Reads "Bilderliste.TXT" in the current directory into its lines.
-TLines ReadListFile();
-
 // What "Bilderliste.TXT" is at a moment: which file, and a hash of its bytes. Two stamps differ
 // when the file was replaced, changed or made in between.
 struct TListFileStamp {
@@ -19,6 +16,10 @@ struct TListFileStamp {
     bool operator==(const TListFileStamp&) const = default;
 };
 TListFileStamp ListFileStamp();
+
+// Reads "Bilderliste.TXT" in the current directory into its lines; notes what the file was
+// when asked (see ListFileStamp).
+TLines ReadListFile(TListFileStamp* stamp = nullptr);
 
 // Whether something named "Bilderliste.TXT" is there (readable or not).
 bool ListFileExists();

@@ -171,10 +171,9 @@ void TfrmBildList::LoadList()
     FEditor.Load({});
     SyncRows();
     FListUnread = true;
-    FEditor.Load(ReadListFile());
+    // What was read is noted, so a save can tell whether another copy of the program saved in between.
+    FEditor.Load(ReadListFile(&FReadStamp));
     FListUnread = false;
-    // Noted now, so a save can tell whether another copy of the program saved in between.
-    FReadStamp = ListFileStamp();
     SyncRows();
 }
 
