@@ -31,6 +31,9 @@ TfrmZoravel* frmZoravel = nullptr;
 
 namespace {
 
+// The whole window, frame included, until stored bounds say otherwise.
+constexpr QSize kDefaultWindowSize(700, 600);
+
 QFrame* MakePanel(QWidget* parent, const char* name)
 {
     auto* panel = new QFrame(parent);
@@ -78,7 +81,7 @@ TfrmZoravel::~TfrmZoravel()
 void TfrmZoravel::CreateControls()
 {
     ApplyWindowFont(this);
-    SetOuterBounds(QRect(pos(), QSize(700, 600)));
+    SetOuterBounds(QRect(pos(), kDefaultWindowSize));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -359,8 +362,8 @@ void TfrmZoravel::mnuEndeClick()
 void TfrmZoravel::LoadDefaults()
 {
     FGame.SetSize(kDefaultCols, kDefaultRows);
-    SetWidth(700);
-    SetHeight(600);
+    SetWidth(kDefaultWindowSize.width());
+    SetHeight(kDefaultWindowSize.height());
     LoadStoredSettings(*FServices.Store, *this);
     FitToScreen();
     FollowMusik();
