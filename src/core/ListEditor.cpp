@@ -12,13 +12,6 @@ bool ContainsSemicolon(std::string_view s)
     return s.find(';') != std::string_view::npos;
 }
 
-// The underline test: the second character of the trimmed line is '='.
-bool UnderlineTest(std::string_view line)
-{
-    const auto t = Trim(line);
-    return t.size() > 1 && t[1] == '=';
-}
-
 // A ';' followed only by '=' (none at all after the heading text was emptied).
 bool UnderlineForm(std::string_view line)
 {

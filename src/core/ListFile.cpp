@@ -48,14 +48,19 @@ bool IsCommentLine(std::string_view line)
     return !t.empty() && t[0] == ';';
 }
 
-TLineKind LineKind(std::string_view line)
+bool UnderlineTest(std::string_view line)
 {
     const auto t = Trim(line);
-    if (t.empty())
+    return t.size() > 1 && t[1] == '=';
+}
+
+TLineKind LineKind(std::string_view line)
+{
+    if (Trim(line).empty())
         return TLineKind::Blank;
-    if (t[0] != ';')
+    if (!IsCommentLine(line))
         return TLineKind::Picture;
-    return t.size() > 1 && t[1] == '=' ? TLineKind::Underline : TLineKind::Heading;
+    return UnderlineTest(line) ? TLineKind::Underline : TLineKind::Heading;
 }
 
 std::size_t CharCount(std::string_view bytes)
@@ -84,7 +89,7 @@ std::string LeftChars(std::string_view bytes, std::size_t n)
 std::string DisplayText(std::string_view line)
 {
     const auto t = Trim(line);
-    if (!t.empty() && t[0] == ';')
+    if (IsCommentLine(t))
         return LeftChars(std::string_view(t).substr(1), 255);
     return FileNamePart(t);
 }

@@ -25,6 +25,8 @@ TLineKind LineKind(std::string_view line);
 
 // Comment lines (headings and underlines) are those whose trimmed text begins with ';'.
 bool IsCommentLine(std::string_view line);
+// The underline test: the second character of the trimmed line is '='.
+bool UnderlineTest(std::string_view line);
 
 // What the editor's list box shows for a line: the text behind ';' (at most 255 characters)
 // for a comment line, else the file name part of the trimmed line. Same encoding as the line.

@@ -37,14 +37,6 @@ QString Shown(const std::string& bytes)
     return QString::fromStdString(BytesToUtf8(bytes));
 }
 
-QFrame* MakePanel(QWidget* parent, const char* name)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    return panel;
-}
-
 } // namespace
 
 TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)

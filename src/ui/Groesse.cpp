@@ -38,13 +38,9 @@ TfrmGroesse::TfrmGroesse(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Custo
     setFixedSize(304, 107);
     move(512, 301);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2 = MakePanel(this, "Panel2");
     Panel2->setGeometry(0, 0, 304, 66);
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1 = MakePanel(this, "Panel1");
     Panel1->setGeometry(0, 66, 304, 41);
 
     btnOK = new QPushButton(QStringLiteral("OK"), Panel1);

@@ -34,15 +34,6 @@ namespace {
 // The whole window, frame included, until stored bounds say otherwise.
 constexpr QSize kDefaultWindowSize(700, 600);
 
-QFrame* MakePanel(QWidget* parent, const char* name)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    return panel;
-}
-
 } // namespace
 
 TfrmZoravel::TfrmZoravel(TZoravelServices services)

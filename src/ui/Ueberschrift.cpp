@@ -21,16 +21,12 @@ TfrmUeberschrift::TfrmUeberschrift(QWidget* owner) : QDialog(owner)
     resize(316, 90);
     move(488, 310);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1 = MakePanel(this, "Panel1");
     edtUeber = new QLineEdit(Panel1);
     edtUeber->setObjectName(QStringLiteral("edtUeber"));
     edtUeber->setGeometry(8, 13, 297, 21);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2 = MakePanel(this, "Panel2");
     btnOK = new QPushButton(QStringLiteral("OK"), Panel2);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(8, 8, 75, 25);

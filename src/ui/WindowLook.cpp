@@ -4,12 +4,22 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFrame>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 namespace pellarino {
+
+QFrame* MakePanel(QWidget* parent, const char* name)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
 
 void ApplyWindowFont(QWidget* widget)
 {

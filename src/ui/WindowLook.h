@@ -4,10 +4,14 @@
 #include <QColor>
 #include <QRect>
 
+class QFrame;
 class QPainter;
 class QWidget;
 
 namespace pellarino {
+
+// A raised panel with a bevel of one pixel, named as in the window's layout.
+QFrame* MakePanel(QWidget* parent, const char* name);
 
 // The windows' font: a sans serif of 11 pixels.
 void ApplyWindowFont(QWidget* widget);
