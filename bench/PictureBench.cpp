@@ -4,7 +4,7 @@
 // 1/8-scaled decoding. Fixtures are generated into a temporary folder at start.
 #include "BenchReport.h"
 #include "BenchSupport.h"
-#include "CardImage.h"
+#include "Image.h"
 #include "PictureFixtures.h"
 
 #include <QApplication>

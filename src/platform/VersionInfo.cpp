@@ -102,4 +102,17 @@ bool ReadFixedFileInfo(const std::string& fileName, std::uint32_t& versionMS, st
     return ParseFixedFileInfo(data, versionMS, versionLS);
 }
 
+bool ReadVersionNumbers(const std::string& fileName, int& major, int& minor, int& release, int& build)
+{
+    std::uint32_t ms = 0;
+    std::uint32_t ls = 0;
+    if (!ReadFixedFileInfo(fileName, ms, ls))
+        return false;
+    major = static_cast<int>(ms >> 16);
+    minor = static_cast<int>(ms & 0xFFFF);
+    release = static_cast<int>(ls >> 16);
+    build = static_cast<int>(ls & 0xFFFF);
+    return true;
+}
+
 } // namespace pellarino

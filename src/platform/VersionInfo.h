@@ -33,4 +33,7 @@ inline constexpr const char* kVersionSection = ".fixed_file_info";
 bool ReadFixedFileInfo(const std::string& fileName, std::uint32_t& versionMS, std::uint32_t& versionLS);
 bool ParseFixedFileInfo(std::string_view elf, std::uint32_t& versionMS, std::uint32_t& versionLS);
 
+// The four numbers of an executable's file version; written only when the result is true.
+bool ReadVersionNumbers(const std::string& fileName, int& major, int& minor, int& release, int& build);
+
 } // namespace pellarino

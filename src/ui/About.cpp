@@ -2,7 +2,7 @@
 #include "About.h"
 
 #include "Application.h"
-#include "CardImage.h"
+#include "Image.h"
 #include "WindowLook.h"
 #include "VersionInfo.h"
 
@@ -17,19 +17,6 @@
 namespace pellarino {
 
 TfrmAbout* frmAbout = nullptr;
-
-bool ReadVersionNumbers(const std::string& fileName, int& major, int& minor, int& release, int& build)
-{
-    std::uint32_t ms = 0;
-    std::uint32_t ls = 0;
-    if (!ReadFixedFileInfo(fileName, ms, ls))
-        return false;
-    major = static_cast<int>(ms >> 16);
-    minor = static_cast<int>(ms & 0xFFFF);
-    release = static_cast<int>(ls >> 16);
-    build = static_cast<int>(ls & 0xFFFF);
-    return true;
-}
 
 namespace {
 

@@ -13,8 +13,6 @@ namespace pellarino {
 
 class TImage;
 
-// The four numbers of an executable's file version; written only when the result is true.
-bool ReadVersionNumbers(const std::string& fileName, int& major, int& minor, int& release, int& build);
 
 // The about window "Info": picture, product name, version, maker and address.
 class TfrmAbout : public QDialog {

@@ -2,7 +2,7 @@
 #include "BildList.h"
 
 #include "Application.h"
-#include "CardImage.h"
+#include "Image.h"
 #include "WindowLook.h"
 #include "ListBox.h"
 #include "ListFileIO.h"

@@ -5,7 +5,7 @@
 #include "Application.h"
 #include "BildList.h"
 #include "CardFrame.h"
-#include "CardImage.h"
+#include "Image.h"
 #include "Groesse.h"
 #include "ListFileIO.h"
 #include "MediaPlayer.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "PicDialog.h"
 
-#include "CardImage.h"
+#include "Image.h"
 #include "GameFiles.h"
 
 #include <QDir>

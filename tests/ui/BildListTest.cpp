@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "BildList.h"
-#include "CardImage.h"
+#include "Image.h"
 #include "FileSizeLimit.h"
 #include "ListBox.h"
 #include "PicDialog.h"

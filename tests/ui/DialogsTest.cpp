@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "About.h"
-#include "CardImage.h"
+#include "Image.h"
 #include "Groesse.h"
 #include "UiFixtures.h"
+#include "VersionInfo.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "CardFrame.h"
-#include "CardImage.h"
+#include "Image.h"
 #include "MediaPlayer.h"
 #include "UiFixtures.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "UiFixtures.h"
 
-#include "CardImage.h"
+#include "Image.h"
 #include "Game.h"
 #include "PictureFixtures.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "CardImage.h"
+#include "Image.h"
 #include "PictureFixtures.h"
 #include "UiFixtures.h"
 
@@ -7,7 +7,7 @@
 
 using namespace pellarino;
 
-class CardImageTest : public QObject {
+class ImageTest : public QObject {
     Q_OBJECT
 private slots:
     void DrawsItsPictureStretchedOverItsWholeSize()
@@ -80,5 +80,5 @@ private slots:
     }
 };
 
-UI_SUITE(CardImageTest);
-#include "CardImageTest.moc"
+UI_SUITE(ImageTest);
+#include "ImageTest.moc"

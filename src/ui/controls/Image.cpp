@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "CardImage.h"
+#include "Image.h"
 
 #include "Application.h"
 #include "Errors.h"
