@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "About.h"
 #include "Image.h"
+#include "ElfFixture.h"
 #include "Groesse.h"
 #include "UiFixtures.h"
 #include "VersionInfo.h"
@@ -21,37 +22,7 @@ namespace {
 // An ELF file holding nothing but the version section with the given file version.
 QByteArray ElfWithVersion(quint16 major, quint16 minor, quint16 release, quint16 build)
 {
-    QByteArray elf(64, '\0');
-    elf.replace(0, 4, "\x7f" "ELF");
-    elf[4] = 2;
-    elf[5] = 1;
-    auto put = [&](int at, quint64 value, int bytes) {
-        if (elf.size() < at + bytes)
-            elf.resize(at + bytes, '\0');
-        for (int i = 0; i < bytes; ++i)
-            elf[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    const int data = elf.size();
-    put(data, 0xFEEF04BD, 4);
-    put(data + 8, quint32(major) << 16 | minor, 4);
-    put(data + 12, quint32(release) << 16 | build, 4);
-    put(data + 48, 0, 4);
-    const QByteArray names = QByteArray(1, '\0') + ".fixed_file_info" + '\0' + ".shstrtab" + '\0';
-    const int namesAt = elf.size();
-    elf += names;
-    const int shoff = elf.size();
-    elf.resize(shoff + 3 * 64, '\0');
-    put(shoff + 64, 1, 4);
-    put(shoff + 64 + 0x18, data, 8);
-    put(shoff + 64 + 0x20, 52, 8);
-    put(shoff + 128, 18, 4);
-    put(shoff + 128 + 0x18, namesAt, 8);
-    put(shoff + 128 + 0x20, names.size(), 8);
-    put(0x28, shoff, 8);
-    put(0x3A, 64, 2);
-    put(0x3C, 3, 2);
-    put(0x3E, 2, 2);
-    return elf;
+    return QByteArray::fromStdString(fixtures::Elf(quint32(major) << 16 | minor, quint32(release) << 16 | build));
 }
 
 } // namespace
