@@ -7,6 +7,7 @@
 #include "Pause.h"
 #include "PictureFixtures.h"
 #include "RegFileStore.h"
+#include "ServiceFakes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,30 +20,13 @@ using namespace pellarino;
 
 namespace {
 
-class TNoPause final : public IPause {
-public:
-    void Step() override {}
-};
-
-class TSilentMusic final : public ITitleMusic {
-public:
-    void Start() override {}
-    void Stop() override {}
-    void Close() override {}
-    void Seek(double) override {}
-    double Position() const override { return 0; }
-    double Length() const override { return 1; }
-    TMusicState State() const override { return TMusicState::Stopped; }
-    void SetFinishedHandler(std::function<void()>) override {}
-};
-
 QTemporaryDir* gDir = nullptr;
-TNoPause gPause;
+TQuickPause gPause; // no pause: the deal is measured without it
 
 std::unique_ptr<TfrmZoravel> MakeWindow(TRegFileStore& store)
 {
     TZoravelServices services;
-    services.OpenMusic = [] { return std::make_unique<TSilentMusic>(); };
+    services.OpenMusic = [] { return std::make_unique<TFakeMusic>(); };
     services.Pause = &gPause;
     services.Store = &store;
     auto window = std::make_unique<TfrmZoravel>(services);
@@ -127,6 +111,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    gPause.HandleEvents = false;
     QTemporaryDir dir;
     gDir = &dir;
     MakeFixtures();

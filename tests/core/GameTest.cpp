@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Errors.h"
 #include "Game.h"
+#include "GameFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <set>
 
 using namespace pellarino;
+using fixtures::PartnerOf;
 
 namespace {
 
@@ -142,13 +144,6 @@ protected:
             if (game.Card(n).PicIndex != game.Card(1).PicIndex)
                 return {1, n};
         return {0, 0};
-    }
-    static int PartnerOf(const TGame& game, int card)
-    {
-        for (int n = 1; n <= game.CardsBuilt(); ++n)
-            if (n != card && game.Card(n).PicIndex == game.Card(card).PicIndex)
-                return n;
-        return 0;
     }
 };
 

@@ -1,20 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "GameFixtures.h"
 #include "Image.h"
 #include "UiFixtures.h"
 
 #include <QtTest>
 
 using namespace pellarino;
+using fixtures::PartnerOf;
 
 namespace {
-
-int PartnerOf(const TGame& game, int card)
-{
-    for (int n = 1; n <= game.CardsBuilt(); ++n)
-        if (n != card && game.Card(n).PicIndex == game.Card(card).PicIndex)
-            return n;
-    return 0;
-}
 
 // The first card in play whose picture differs from the given card's, or 0.
 int OtherPictureThan(const TGame& game, int card)

@@ -11,14 +11,6 @@
 
 using namespace pellarino;
 
-void TQuickPause::Step()
-{
-    ++Steps;
-    if (auto during = During)
-        during();
-    QCoreApplication::processEvents();
-}
-
 TGameFolder::TGameFolder(int pictures, bool withList) : FOld(QDir::currentPath())
 {
     QDir dir(FDir.path());

@@ -3,9 +3,8 @@
 
 #include "Memory.h"
 #include "MessageBoxes.h"
-#include "Pause.h"
+#include "ServiceFakes.h"
 #include "RegFileStore.h"
-#include "TitleMusic.h"
 
 #include <QDir>
 #include <QStringList>
@@ -38,45 +37,6 @@ public:
         return Answer;
     }
     void Error(const QString& text) override { Shown << "error: " + text; }
-};
-
-// A pause step that handles events but never sleeps; it may run a command nested in it.
-class TQuickPause final : public pellarino::IPause {
-public:
-    int Steps = 0;
-    std::function<void()> During;
-    void Step() override;
-};
-
-// A title music that only keeps its state, and logs what was asked of it.
-class TFakeMusic final : public pellarino::ITitleMusic {
-public:
-    explicit TFakeMusic(QStringList* log) : FLog(log) {}
-    void Start() override
-    {
-        *FLog << "start";
-        FState = pellarino::TMusicState::Playing;
-    }
-    void Stop() override
-    {
-        *FLog << "stop";
-        FState = pellarino::TMusicState::Stopped;
-    }
-    void Close() override
-    {
-        *FLog << "close";
-        FState = pellarino::TMusicState::NotOpen;
-    }
-    void Seek(double seconds) override { FPosition = seconds; }
-    double Position() const override { return FPosition; }
-    double Length() const override { return 10; }
-    pellarino::TMusicState State() const override { return FState; }
-    void SetFinishedHandler(std::function<void()>) override {}
-
-private:
-    QStringList* FLog;
-    pellarino::TMusicState FState = pellarino::TMusicState::Stopped;
-    double FPosition = 0;
 };
 
 // Deterministic draws; the window's seeding from the clock is ignored.

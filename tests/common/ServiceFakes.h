@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+// Stand-ins for the main window's services, for the widget tests and the benchmarks.
+
+#include "Pause.h"
+#include "TitleMusic.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A pause step that handles events but never sleeps; it may run a command nested in it.
+class TQuickPause final : public pellarino::IPause {
+public:
+    int Steps = 0;
+    std::function<void()> During;
+    bool HandleEvents = true; // off where only the program's own work is measured
+    void Step() override
+    {
+        ++Steps;
+        if (auto during = During)
+            during();
+        if (HandleEvents)
+            QCoreApplication::processEvents();
+    }
+};
+
+// A title music that only keeps its state, and logs what was asked of it.
+class TFakeMusic final : public pellarino::ITitleMusic {
+public:
+    explicit TFakeMusic(QStringList* log = nullptr) : FLog(log) {}
+    void Start() override
+    {
+        Log("start");
+        FState = pellarino::TMusicState::Playing;
+    }
+    void Stop() override
+    {
+        Log("stop");
+        FState = pellarino::TMusicState::Stopped;
+    }
+    void Close() override
+    {
+        Log("close");
+        FState = pellarino::TMusicState::NotOpen;
+    }
+    void Seek(double seconds) override { FPosition = seconds; }
+    double Position() const override { return FPosition; }
+    double Length() const override { return 10; }
+    pellarino::TMusicState State() const override { return FState; }
+    void SetFinishedHandler(std::function<void()>) override {}
+
+private:
+    void Log(const char* what)
+    {
+        if (FLog)
+            *FLog << QString::fromLatin1(what);
+    }
+    QStringList* FLog;
+    pellarino::TMusicState FState = pellarino::TMusicState::Stopped;
+    double FPosition = 0;
+};
