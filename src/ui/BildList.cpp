@@ -57,6 +57,28 @@ TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)
         return dialog->edtUeber->text();
     };
 
+    CreateControls();
+    CreateMenus();
+
+    connect(lbxBilder, &QListWidget::currentRowChanged, this, Handler([this](int row) {
+        if (FSelecting)
+            return;
+        FEditor.Select(row);
+        lbxBilderClick();
+    }));
+    connect(edtFullName, &QLineEdit::textChanged, this, [this] { RunHandler([this] { edtFullNameChange(); }); });
+
+    setTabOrder(btnCancel, btnSave);
+    setTabOrder(btnSave, Button1);
+    setTabOrder(Button1, lbxBilder);
+    setTabOrder(lbxBilder, edtFullName);
+
+    RunHandler([this] { FormCreate(); });
+    lbxBilder->setFocus();
+}
+
+void TfrmBildList::CreateControls()
+{
     Panel2 = MakePanel(this, "Panel2");
     Button1 = new QPushButton(QStringLiteral("Neue Überschrift"), Panel2);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -112,7 +134,10 @@ TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { FormResize(); });
     Panel1->installEventFilter(this);
     Panel3->installEventFilter(this);
+}
 
+void TfrmBildList::CreateMenus()
+{
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     // The shortcut column shows the German key names; the keys themselves belong to the list.
@@ -124,22 +149,6 @@ TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)
     auto* deleteKey = new QShortcut(QKeySequence(Qt::Key_Delete), lbxBilder, nullptr, nullptr, Qt::WidgetShortcut);
     connect(insertKey, &QShortcut::activated, this, Handler([this] { popNewClick(); }));
     connect(deleteKey, &QShortcut::activated, this, Handler([this] { popDeleteClick(); }));
-
-    connect(lbxBilder, &QListWidget::currentRowChanged, this, Handler([this](int row) {
-        if (FSelecting)
-            return;
-        FEditor.Select(row);
-        lbxBilderClick();
-    }));
-    connect(edtFullName, &QLineEdit::textChanged, this, [this] { RunHandler([this] { edtFullNameChange(); }); });
-
-    setTabOrder(btnCancel, btnSave);
-    setTabOrder(btnSave, Button1);
-    setTabOrder(Button1, lbxBilder);
-    setTabOrder(lbxBilder, edtFullName);
-
-    RunHandler([this] { FormCreate(); });
-    lbxBilder->setFocus();
 }
 
 TfrmBildList::~TfrmBildList()
