@@ -355,6 +355,51 @@ TPictureRef LoadMetafile(const std::string& localPath, const std::string& shownN
     return std::make_shared<TMetafilePicture>(localPath, shownName, identity, std::move(data));
 }
 
+// A JPEG: its header is read now, its picture data when it is drawn.
+TPictureRef LoadJpeg(const std::string& localPath, const std::string& shownName)
+{
+    TOpenFile file(localPath, shownName);
+    TJpegHeader header;
+    int code = 0;
+    // The header nearly always lies in the file's first 4 KiB; only when it does
+    // not is the whole file read through a stream.
+    unsigned char start[4096];
+    const std::size_t got = file.ReadStart(start, sizeof start);
+    const std::string identity = file.Identity(localPath);
+    const std::string_view bytes(reinterpret_cast<const char*>(start), got);
+    if (!KnownJpegHeaders().Find(identity, bytes, header)) {
+        bool ok = ReadJpegHeader(start, got, header, code);
+        if (!ok && got == sizeof start && file.Size() > static_cast<long long>(got))
+            ok = ReadJpegHeader(file.File(), header, code);
+        if (!ok)
+            throw EError("EJPEG", FormatMessage("JPEG-Fehler #%d", code));
+        KnownJpegHeaders().Add(identity, bytes, header);
+    }
+    CheckDeclaredSize(header.Width, header.Height, shownName);
+    return std::make_shared<TJpegPicture>(localPath, shownName, identity);
+}
+
+// A bitmap or an icon, through Qt's readers.
+TPictureRef LoadRaster(const std::string& localPath, const std::string& shownName, bool icon)
+{
+    const std::string invalid = icon ? "Symbol ist ungültig" : "Bitmap ist ungültig";
+    TOpenFile file(localPath, shownName);
+    QFile device;
+    device.open(file.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    UseTheProgramsPictureLimit();
+    QImageReader reader(&device, icon ? "ico" : "bmp");
+    if (!reader.canRead())
+        throw EError("EInvalidGraphic", invalid);
+    // An icon's directory holds sizes of at most 256 x 256, so only a bitmap's is checked.
+    if (!icon) {
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty())
+            throw EError("EInvalidGraphic", invalid);
+        CheckDeclaredSize(size.width(), size.height(), shownName);
+    }
+    return std::make_shared<TRasterPicture>(localPath, shownName, file.Identity(localPath), icon ? "ico" : "bmp", invalid);
+}
+
 class TMemoryPicture final : public TPicture {
 public:
     explicit TMemoryPicture(QImage image, std::string identity)
@@ -390,46 +435,10 @@ TPictureRef LoadPicture(std::string_view storedPath)
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
     const std::string ext = LowerAscii(extension);
 
-    if (ext == "jpg" || ext == "jpeg") {
-        TOpenFile file(localPath, shownName);
-        TJpegHeader header;
-        int code = 0;
-        // The header nearly always lies in the file's first 4 KiB; only when it does
-        // not is the whole file read through a stream.
-        unsigned char start[4096];
-        const std::size_t got = file.ReadStart(start, sizeof start);
-        const std::string identity = file.Identity(localPath);
-        const std::string_view bytes(reinterpret_cast<const char*>(start), got);
-        if (!KnownJpegHeaders().Find(identity, bytes, header)) {
-            bool ok = ReadJpegHeader(start, got, header, code);
-            if (!ok && got == sizeof start && file.Size() > static_cast<long long>(got))
-                ok = ReadJpegHeader(file.File(), header, code);
-            if (!ok)
-                throw EError("EJPEG", FormatMessage("JPEG-Fehler #%d", code));
-            KnownJpegHeaders().Add(identity, bytes, header);
-        }
-        CheckDeclaredSize(header.Width, header.Height, shownName);
-        return std::make_shared<TJpegPicture>(localPath, shownName, identity);
-    }
-    if (ext == "bmp" || ext == "ico") {
-        const bool icon = ext == "ico";
-        const std::string invalid = icon ? "Symbol ist ungültig" : "Bitmap ist ungültig";
-        TOpenFile file(localPath, shownName);
-        QFile device;
-        device.open(file.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-        UseTheProgramsPictureLimit();
-        QImageReader reader(&device, icon ? "ico" : "bmp");
-        if (!reader.canRead())
-            throw EError("EInvalidGraphic", invalid);
-        // An icon's directory holds sizes of at most 256 x 256, so only a bitmap's is checked.
-        if (!icon) {
-            const QSize size = reader.size();
-            if (!size.isValid() || size.isEmpty())
-                throw EError("EInvalidGraphic", invalid);
-            CheckDeclaredSize(size.width(), size.height(), shownName);
-        }
-        return std::make_shared<TRasterPicture>(localPath, shownName, file.Identity(localPath), icon ? "ico" : "bmp", invalid);
-    }
+    if (ext == "jpg" || ext == "jpeg")
+        return LoadJpeg(localPath, shownName);
+    if (ext == "bmp" || ext == "ico")
+        return LoadRaster(localPath, shownName, ext == "ico");
     if (ext == "emf" || ext == "wmf")
         return LoadMetafile(localPath, shownName, ext == "emf");
 
