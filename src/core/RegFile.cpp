@@ -90,6 +90,27 @@ bool TrimEndAndBackslashes(std::string& s)
     return backslash;
 }
 
+// The line that starts at i, with the continuation lines of long hex data joined to it; i moves
+// past it.
+std::string NextLine(std::string_view text, std::size_t& i)
+{
+    std::string line;
+    for (;;) {
+        std::size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos)
+            end = text.size();
+        line += Trim(text.substr(i, end - i));
+        i = end;
+        if (i < text.size() && text[i] == '\r')
+            ++i;
+        if (i < text.size() && text[i] == '\n')
+            ++i;
+        // A backslash at the end continues the line (long hex data).
+        if (!TrimEndAndBackslashes(line) || i >= text.size())
+            return line;
+    }
+}
+
 } // namespace
 
 TRegFile TRegFile::Parse(std::string_view text)
@@ -103,23 +124,7 @@ TRegFile TRegFile::Parse(std::string_view text)
     std::unordered_map<std::string, std::size_t>* currentValues = nullptr;
     std::size_t i = 0;
     while (i < text.size()) {
-        // A line, with the continuation lines of long hex data joined to it.
-        std::string line;
-        for (;;) {
-            std::size_t end = text.find_first_of("\r\n", i);
-            if (end == std::string_view::npos)
-                end = text.size();
-            line += Trim(text.substr(i, end - i));
-            i = end;
-            if (i < text.size() && text[i] == '\r')
-                ++i;
-            if (i < text.size() && text[i] == '\n')
-                ++i;
-            // A backslash at the end continues the line (long hex data).
-            if (TrimEndAndBackslashes(line) && i < text.size())
-                continue;
-            break;
-        }
+        const std::string line = NextLine(text, i);
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[') {
