@@ -56,15 +56,7 @@ namespace {
 // rather than waited for.
 class TOpenFile {
 public:
-    TOpenFile(const std::string& localPath, const std::string& shownName) : FFd(::open(localPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
-    {
-        if (FFd < 0)
-            ThrowCannotOpen(shownName);
-        if (::fstat(FFd, &FStat) != 0 || !S_ISREG(FStat.st_mode)) {
-            ::close(FFd);
-            ThrowCannotOpen(shownName);
-        }
-    }
+    TOpenFile(const std::string& localPath, const std::string& shownName) : FFd(OpenRegularFile(localPath, shownName, FStat)) {}
     ~TOpenFile()
     {
         if (FFile)
@@ -125,9 +117,10 @@ public:
     }
 
 private:
+    // Before the descriptor: opening the file fills it in.
+    struct stat FStat {};
     int FFd;
     std::FILE* FFile = nullptr;
-    struct stat FStat {};
 };
 
 // Headers that libjpeg has already read. A load reads the file's first bytes every time and

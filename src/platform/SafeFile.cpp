@@ -46,15 +46,20 @@ void ThrowCannotOpen(const std::string& shownName)
     throw EError("EFOpenError", FormatMessage("Datei %s kann nicht geöffnet werden", shownName));
 }
 
-std::string ReadFileBytes(const std::string& path, const std::string& shownName, long long maxBytes)
+int OpenRegularFile(const std::string& path, const std::string& shownName, struct stat& status)
 {
-    // Non-blocking, so that a FIFO of that name cannot hold the game up.
     TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
         ThrowCannotOpen(shownName);
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         ThrowCannotOpen(shownName);
+    return fd.Release();
+}
+
+std::string ReadFileBytes(const std::string& path, const std::string& shownName, long long maxBytes)
+{
+    struct stat st {};
+    TFd fd(OpenRegularFile(path, shownName, st));
     if (maxBytes >= 0 && st.st_size > maxBytes)
         throw EError("EFOpenError", FormatMessage("Datei %s ist zu groß", shownName));
     std::string bytes;
