@@ -12,7 +12,12 @@ struct TCard {
     std::int32_t PicIndex = 0; // position in the play list, -1 = out of play
 };
 
-// The largest board the size dialog offers; anything beyond is refused before it is built.
+// The board's sizes: the first start's, the smallest and the largest the size dialog offers
+// (anything beyond is refused before it is built).
+inline constexpr int kDefaultCols = 5;
+inline constexpr int kDefaultRows = 4;
+inline constexpr int kMinCols = 3;
+inline constexpr int kMinRows = 3;
 inline constexpr int kMaxCols = 50;
 inline constexpr int kMaxRows = 45;
 

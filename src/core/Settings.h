@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "Board.h"
+
 #include <cstdint>
 #include <string>
 
@@ -51,10 +53,5 @@ void LoadStoredSettings(ISettingsStore& store, ISettingsTarget& target);
 
 // Writes the eight values in order and stops silently at the first failed write.
 void SaveStoredSettings(ISettingsStore& store, const ISettingsTarget& target);
-
-inline constexpr int kDefaultCols = 5;
-inline constexpr int kDefaultRows = 4;
-inline constexpr int kMinCols = 3;
-inline constexpr int kMinRows = 3;
 
 } // namespace pellarino

@@ -21,6 +21,8 @@ namespace pellarino {
 namespace {
 
 class TSdlTitleMusic;
+// SDL_mixer's end-of-piece hook is a plain C function without a user pointer, called on SDL's
+// audio thread: it finds the playing element here.
 std::atomic<TSdlTitleMusic*> gPlaying{nullptr};
 
 std::string MixerError()

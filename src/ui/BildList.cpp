@@ -351,8 +351,11 @@ void TfrmBildList::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     const int bar = 41;
     Panel2->setGeometry(0, height() - bar, width(), bar);
-    btnSave->move(width() - (630 - 460), 9);
-    btnCancel->move(width() - (630 - 548), 9);
+    // Designed for a client width of 630: "Speichern" at 460 and "Abbrechen" at 548, both keeping
+    // their distance to the right edge as the window grows.
+    constexpr int kDesignedWidth = 630, kSaveLeft = 460, kCancelLeft = 548;
+    btnSave->move(width() - (kDesignedWidth - kSaveLeft), 9);
+    btnCancel->move(width() - (kDesignedWidth - kCancelLeft), 9);
     Splitter1->setGeometry(0, 0, width(), height() - bar);
     FormResize();
 }

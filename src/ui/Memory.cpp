@@ -259,6 +259,7 @@ void TfrmZoravel::BuildBoard(int cols, int rows)
 
 void TfrmZoravel::ReloadPictures()
 {
+    // Empty first: when the list cannot be read, the board is built without pictures.
     FGame.SetPlayList({});
     FGame.SetPlayList(PlayListFromLines(ReadListFile()));
     BuildBoard(FGame.Cols(), FGame.Rows());

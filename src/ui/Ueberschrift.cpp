@@ -55,7 +55,10 @@ void TfrmUeberschrift::resizeEvent(QResizeEvent* event)
     Panel2->setGeometry(0, height() - barHeight, width(), barHeight);
     Panel1->setGeometry(0, 0, width(), height() - barHeight);
     // "Abbruch" keeps its distance from the right edge, the field from the bottom of its area.
-    btnCancel->move(width() - (316 - 232), 8);
+    // Designed for a client width of 316 with "Abbruch" at 232, which keeps its distance to the
+    // right edge.
+    constexpr int kDesignedWidth = 316, kCancelLeft = 232;
+    btnCancel->move(width() - (kDesignedWidth - kCancelLeft), 8);
     edtUeber->move(edtUeber->x(), Panel1->height() - (49 - 13));
     FormResize();
 }
