@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "RegFileStore.h"
+#include "SettingsFixture.h"
 #include "TempDir.h"
 
 #include <cstdlib>
@@ -92,7 +93,7 @@ TEST(RegFileStore, ASymlinkedSettingsFileStaysALink)
 {
     TTempDir dir;
     QDir(dir.Root()).mkdir(QStringLiteral("dotfiles"));
-    const std::string target = dir.Write("dotfiles/Pellarino.reg", "REGEDIT4\r\n\r\n" + kKeyLine + "\r\n\"Breite\"=dword:00000007\r\n\r\n");
+    const std::string target = dir.Write("dotfiles/Pellarino.reg", fixtures::SettingsFile({{"Breite", "dword:00000007"}}));
     const std::string link = dir.Path("Pellarino.reg");
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     TRegFileStore store(link);
@@ -110,7 +111,7 @@ TEST(RegFileStore, AFileTooLargeToBeOursGivesTheDefaultsAndIsKeptAsBak)
 {
     TTempDir dir;
     // Valid values at the start, then padding beyond the limit: none of it is read.
-    std::string big = "REGEDIT4\r\n\r\n" + kKeyLine + "\r\n\"Breite\"=dword:00000007\r\n";
+    std::string big = fixtures::SettingsFile({{"Breite", "dword:00000007"}});
     while (big.size() <= 5 * 1024 * 1024)
         big += "; " + std::string(98, 'x') + "\r\n";
     const std::string path = dir.Write("Pellarino.reg", big);

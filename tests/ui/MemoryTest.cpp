@@ -2,6 +2,7 @@
 #include "CardFrame.h"
 #include "Image.h"
 #include "MediaPlayer.h"
+#include "SettingsFixture.h"
 #include "UiFixtures.h"
 
 #include <QContextMenuEvent>
@@ -25,14 +26,10 @@ QPoint InPanMain(const TfrmZoravel& window, const QWidget* frame)
 // A settings file with both options on, a 5 x 4 board and the given whole-window bounds.
 void WriteSettingsWithBounds(const TGameFolder& folder, const QRect& bounds)
 {
-    folder.WriteSettings(QStringLiteral("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n\"IsMusik\"=dword:1\r\n"
-                                        "\"IsNoDoppelt\"=dword:1\r\n\"Breite\"=dword:5\r\n\"Hoehe\"=dword:4\r\n\"Top\"=dword:%1\r\n"
-                                        "\"Left\"=dword:%2\r\n\"Width\"=dword:%3\r\n\"Height\"=dword:%4\r\n")
-                             .arg(bounds.top(), 0, 16)
-                             .arg(bounds.left(), 0, 16)
-                             .arg(bounds.width(), 0, 16)
-                             .arg(bounds.height(), 0, 16)
-                             .toLatin1());
+    auto dword = [](int value) { return QStringLiteral("dword:%1").arg(value, 0, 16).toStdString(); };
+    folder.WriteSettings(QByteArray::fromStdString(fixtures::SettingsFile(
+        {{"IsMusik", "dword:1"}, {"IsNoDoppelt", "dword:1"}, {"Breite", "dword:5"}, {"Hoehe", "dword:4"},
+         {"Top", dword(bounds.top())}, {"Left", dword(bounds.left())}, {"Width", dword(bounds.width())}, {"Height", dword(bounds.height())}})));
 }
 
 } // namespace
@@ -219,12 +216,9 @@ private slots:
     void StoredSettingsApplyAndMusikOffStopsThePieceBeforeTheWindowShows()
     {
         TGameFolder folder;
-        QFile file(QString::fromStdString(folder.SettingsFile()));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n\"IsMusik\"=dword:00000000\r\n"
-                   "\"IsNoDoppelt\"=dword:00000002\r\n\"Breite\"=dword:00000006\r\n\"Hoehe\"=dword:00000003\r\n"
-                   "\"Top\"=dword:00000014\r\n\"Left\"=dword:0000001e\r\n\"Width\"=dword:00000258\r\n\"Height\"=dword:000001f4\r\n");
-        file.close();
+        folder.WriteSettings(QByteArray::fromStdString(fixtures::SettingsFile(
+            {{"IsMusik", "dword:00000000"}, {"IsNoDoppelt", "dword:00000002"}, {"Breite", "dword:00000006"}, {"Hoehe", "dword:00000003"},
+             {"Top", "dword:00000014"}, {"Left", "dword:0000001e"}, {"Width", "dword:00000258"}, {"Height", "dword:000001f4"}})));
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
         QCOMPARE(test.MusicLog, (QStringList{"start", "stop"}));
