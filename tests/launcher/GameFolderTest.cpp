@@ -98,22 +98,25 @@ TEST(GameFolder, AFolderThatCannotBeMadeIsReportedInGermanAndLeavesNoGameFolder)
 {
     struct TCase {
         const char* Name;
+        bool Sample;       // the installed sample folder is there
+        bool FileInTheWay; // a file named like the folder the game folder goes in
+        bool FullDisk;
         const char* Reason;
     };
-    for (const TCase& c : {TCase {"file in the way", "Eine Datei gleichen Namens ist im Weg"},
-                           TCase {"full disk", "kann nicht angelegt werden: Der Datenträger"},
-                           TCase {"no sample folder", "Die Beispieldaten des Spiels fehlen"}}) {
+    for (const TCase& c : {TCase {"file in the way", true, true, false, "Eine Datei gleichen Namens ist im Weg"},
+                           TCase {"full disk", true, false, true, "kann nicht angelegt werden: Der Datenträger"},
+                           TCase {"no sample folder", false, false, false, "Die Beispieldaten des Spiels fehlen"}}) {
         SCOPED_TRACE(c.Name);
         TScratch scratch;
-        if (std::string(c.Name) != "no sample folder")
+        if (c.Sample)
             WriteTree(scratch.Root() / "share", kSample);
-        fs::path target = scratch.Root() / "home/Pellarino";
-        if (std::string(c.Name) == "file in the way")
+        if (c.FileInTheWay)
             WriteTree(scratch.Root(), {{"home", "not a folder"}});
+        const fs::path target = scratch.Root() / "home/Pellarino";
         std::string message;
         {
             std::optional<TFileSizeLimit> limit;
-            if (std::string(c.Name) == "full disk") {
+            if (c.FullDisk) {
                 limit.emplace(1000);
                 ASSERT_TRUE(limit->Active());
             }
