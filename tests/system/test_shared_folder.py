@@ -26,6 +26,11 @@ class SharedFolderTest(GameFolderTest):
         os.chmod(self.list, 0o644)
         os.makedirs(self.config)
         os.chown(self.config, NOBODY, NOBODY)
+        # The program where the user may run it: the build tree may lie in a folder only its owner
+        # may enter (a clone in a folder made by mktemp -d).
+        self.exe = os.path.join(self.tmp, "pellarino")
+        shutil.copy(EXE, self.exe)
+        os.chmod(self.exe, 0o755)
         # The X server's key, readable for the user.
         self.xauth = os.path.join(self.tmp, "xauth")
         if os.environ.get("XAUTHORITY"):
@@ -44,7 +49,7 @@ class SharedFolderTest(GameFolderTest):
                 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
-        self.proc = subprocess.Popen([EXE], cwd=self.folder, env=env, user=NOBODY, group=NOBODY, extra_groups=[],
+        self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=env, user=NOBODY, group=NOBODY, extra_groups=[],
                                      preexec_fn=limit, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def add_heading_and_save(self):
