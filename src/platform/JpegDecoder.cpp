@@ -36,9 +36,11 @@ void SetUpErrors(jpeg_decompress_struct& info, TErrorManager& errors)
 
 // Counts the scans of a progressive picture as they are read. Each scan walks the whole
 // picture again, so a file that repeats a scan a thousand times holds the window for minutes.
+// libjpeg calls it for every few rows, so it is also where a decoding is called off.
 struct TScanGuard {
     jpeg_progress_mgr Base;
     int MaxScans;
+    const std::atomic<bool>* Cancel;
 };
 
 void CheckScans(j_common_ptr common)
@@ -47,6 +49,10 @@ void CheckScans(j_common_ptr common)
     const auto* guard = reinterpret_cast<const TScanGuard*>(info->progress);
     if (info->input_scan_number > guard->MaxScans) {
         info->err->msg_code = kJpegTooManyScans;
+        ErrorExit(common);
+    }
+    if (guard->Cancel && guard->Cancel->load(std::memory_order_relaxed)) {
+        info->err->msg_code = kJpegCancelled;
         ErrorExit(common);
     }
 }
@@ -193,7 +199,7 @@ QImage Oriented(const QImage& image, int orientation)
 namespace {
 
 // No C++ object with a destructor may live in this frame: libjpeg leaves it by longjmp.
-bool DecodeStored(std::FILE* file, QSize target, QImage& image, int& errorCode, int& orientation)
+bool DecodeStored(std::FILE* file, QSize target, QImage& image, int& errorCode, int& orientation, const std::atomic<bool>* cancel)
 {
     jpeg_decompress_struct info;
     TErrorManager errors;
@@ -214,7 +220,7 @@ bool DecodeStored(std::FILE* file, QSize target, QImage& image, int& errorCode, 
     // Turned a quarter, the picture's width fills the target's height.
     if (orientation >= 5)
         target.transpose();
-    TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height))};
+    TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height)), cancel};
     info.progress = &guard.Base;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
@@ -253,10 +259,10 @@ bool DecodeStored(std::FILE* file, QSize target, QImage& image, int& errorCode, 
 
 } // namespace
 
-bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode)
+bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel)
 {
     int orientation = 1;
-    if (!DecodeStored(file, target, image, errorCode, orientation))
+    if (!DecodeStored(file, target, image, errorCode, orientation, cancel))
         return false;
     image = Oriented(image, orientation);
     return true;

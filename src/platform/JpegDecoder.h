@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
 #include <cstdio>
 
 namespace pellarino {
@@ -20,12 +21,15 @@ bool ReadJpegHeader(const unsigned char* data, std::size_t size, TJpegHeader& he
 
 // The error code DecodeJpeg gives for a picture with more scans than JpegMaxScans allows.
 inline constexpr int kJpegTooManyScans = -1;
+// The error code DecodeJpeg gives when it was called off.
+inline constexpr int kJpegCancelled = -2;
 int JpegMaxScans(int width, int height);
 
 // Decodes with the smallest DCT scale that still covers target, so a photo shown on a small
 // card costs little more than its entropy decoding. A photo's EXIF orientation is applied, so
-// it stands upright as every picture viewer shows it; the file is never changed.
-bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode);
+// it stands upright as every picture viewer shows it; the file is never changed. The decoding
+// stops soon after cancel (when given) turns true.
+bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel = nullptr);
 
 // The orientation (1 to 8) an APP1 segment's EXIF data gives; 1 (as stored) when it gives none
 // or is damaged.

@@ -40,14 +40,68 @@ void AppendNumber(std::string& out, char separator, TNumber value)
 
 } // namespace
 
-std::shared_ptr<const QImage> TPicture::Rendered(QSize size) const
+namespace {
+
+std::string RenderKey(const std::string& identity, QSize size)
 {
     std::string key;
-    key.reserve(FIdentity.size() + 24);
-    key.append(FIdentity);
+    key.reserve(identity.size() + 24);
+    key.append(identity);
     AppendNumber(key, '|', size.width());
     AppendNumber(key, 'x', size.height());
-    return TPictureCache::Instance().Get(key, [&] { return Decode(size); });
+    return key;
+}
+
+bool Covers(const QImage& source, QSize size)
+{
+    return source.width() >= size.width() && source.height() >= size.height();
+}
+
+QImage Stretched(const QImage& image, QSize size)
+{
+    if (image.size() == size)
+        return image;
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The render keeps its source alive, so a resize rescales instead of reading the file again.
+struct TRender {
+    QImage Image;
+    std::shared_ptr<const QImage> Source;
+};
+
+std::shared_ptr<const QImage> RenderFrom(const std::shared_ptr<const QImage>& source, const std::string& key, QSize size)
+{
+    auto render = std::make_shared<const TRender>(TRender{Stretched(*source, size), source});
+    return TPictureCache::Instance().AddRender(key, std::shared_ptr<const QImage>(render, &render->Image));
+}
+
+} // namespace
+
+std::shared_ptr<const QImage> TPicture::RenderedFromSource(QSize size) const
+{
+    TPictureCache& cache = TPictureCache::Instance();
+    const std::string key = RenderKey(FIdentity, size);
+    if (auto render = cache.FindRender(key))
+        return render;
+    const auto source = cache.FindSource(FIdentity);
+    return source && Covers(*source, size) ? RenderFrom(source, key, size) : nullptr;
+}
+
+std::shared_ptr<const QImage> TPicture::DecodeSource(QSize size, const std::atomic<bool>* cancel) const
+{
+    TPictureCache& cache = TPictureCache::Instance();
+    // Never smaller than the source before, so two sizes in use do not take turns decoding.
+    if (const auto before = cache.FindSource(FIdentity))
+        size = size.expandedTo(before->size());
+    return cache.AddSource(FIdentity, std::make_shared<const QImage>(Stretched(Decode(size, cancel), size)));
+}
+
+std::shared_ptr<const QImage> TPicture::Rendered(QSize size) const
+{
+    if (auto render = RenderedFromSource(size))
+        return render;
+    return RenderFrom(DecodeSource(size), RenderKey(FIdentity, size), size);
 }
 
 namespace {
@@ -181,29 +235,24 @@ void CheckDeclaredSize(long long width, long long height, const std::string& sho
                                             std::to_string(height) + " Bildpunkten zu groß");
 }
 
-QImage Stretched(const QImage& image, QSize size)
-{
-    if (image.size() == size)
-        return image;
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 class TJpegPicture final : public TPicture {
 public:
     TJpegPicture(std::string localPath, std::string shownName, std::string identity)
         : TPicture(std::move(localPath), std::move(shownName), std::move(identity)) {}
 
-    QImage Decode(QSize size) const override
+    QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
     {
         TOpenFile file(FLocalPath, FShownName);
         QImage image;
         int code = 0;
-        if (!DecodeJpeg(file.File(), size, image, code)) {
+        if (!DecodeJpeg(file.File(), size, image, code, cancel)) {
+            if (code == kJpegCancelled)
+                throw EDecodeCancelled();
             if (code == kJpegTooManyScans)
                 throw EError("EJPEG", "Das Bild " + FShownName + " hat zu viele Durchläufe und wird nicht gezeigt");
             throw EError("EJPEG", FormatMessage("JPEG-Fehler #%d", code));
         }
-        return Stretched(image, size);
+        return image;
     }
 };
 
@@ -213,7 +262,7 @@ public:
         : TPicture(std::move(localPath), std::move(shownName), std::move(identity)), FFormat(std::move(format)),
           FInvalid(std::move(invalid)) {}
 
-    QImage Decode(QSize size) const override
+    QImage Decode(QSize size, const std::atomic<bool>*) const override
     {
         TOpenFile file(FLocalPath, FShownName);
         QFile device;
@@ -242,7 +291,7 @@ public:
         QImage image = reader.read();
         if (image.isNull())
             throw EError("EInvalidGraphic", FInvalid);
-        return Stretched(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), size);
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 
 private:
@@ -255,7 +304,7 @@ public:
     TMetafilePicture(std::string localPath, std::string shownName, std::string identity, QByteArray svg)
         : TPicture(std::move(localPath), std::move(shownName), std::move(identity)), FSvg(std::move(svg)) {}
 
-    QImage Decode(QSize size) const override
+    QImage Decode(QSize size, const std::atomic<bool>*) const override
     {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
@@ -398,7 +447,7 @@ public:
     explicit TMemoryPicture(QImage image, std::string identity)
         : TPicture(std::string(), std::string(), std::move(identity)), FImage(std::move(image)) {}
 
-    QImage Decode(QSize size) const override { return Stretched(FImage, size); }
+    QImage Decode(QSize, const std::atomic<bool>*) const override { return FImage; }
 
 private:
     QImage FImage;

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,28 +15,44 @@
 namespace pellarino {
 
 // A loaded picture. Loading has opened the file and read its header; the picture data is
-// decoded when a control asks for it at the size it draws at. Renders of the same unchanged
-// file at the same size are shared between all controls that show them.
+// decoded later, at about the size it is drawn at: once per unchanged file into a source, from
+// which every control showing the file gets its render at its own size (see TPictureCache).
 class TPicture {
 public:
     virtual ~TPicture() = default;
 
-    // The picture stretched to exactly size (device pixels). May throw EError.
+    // The picture stretched to exactly size (device pixels); decodes now unless a source already
+    // covers size. May throw EError.
     std::shared_ptr<const QImage> Rendered(QSize size) const;
+    // The same, but only from a source already decoded: null when none covers size. Cheap.
+    std::shared_ptr<const QImage> RenderedFromSource(QSize size) const;
+    // Decodes the source for drawing at size (at least as large as the source before) and keeps
+    // it for every control that shows the file, as long as a render made from it lives. Safe on
+    // any thread. May throw EError, or EDecodeCancelled once cancel turned true.
+    std::shared_ptr<const QImage> DecodeSource(QSize size, const std::atomic<bool>* cancel = nullptr) const;
 
     const std::string& ShownName() const { return FShownName; }
+    // The file as loaded: its path, size, modification time and inode.
+    const std::string& Identity() const { return FIdentity; }
 
 protected:
     TPicture(std::string localPath, std::string shownName, std::string identity)
         : FLocalPath(std::move(localPath)), FShownName(std::move(shownName)), FIdentity(std::move(identity)) {}
 
-    virtual QImage Decode(QSize size) const = 0;
+    // The picture at least as large as size where the file allows, or as stored.
+    virtual QImage Decode(QSize size, const std::atomic<bool>* cancel) const = 0;
 
     std::string FLocalPath;
     std::string FShownName;
 
 private:
-    std::string FIdentity; // path, file size and modification time as seen at load
+    std::string FIdentity;
+};
+
+// A decoding called off before it was done.
+class EDecodeCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "decoding called off"; }
 };
 
 using TPictureRef = std::shared_ptr<const TPicture>;

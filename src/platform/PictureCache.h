@@ -3,7 +3,6 @@
 
 #include <QImage>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,19 +10,35 @@
 
 namespace pellarino {
 
-// Decoded pictures shared by key. The cache holds them only weakly: a render lives as long as a
-// control shows it, so the memory held is bounded by what is on screen.
+// Decoded pictures, shared between all controls that show the same unchanged file. Per file
+// (by its identity) one source: the picture decoded once at about the largest size it is drawn
+// at. Per file and size, the render a control draws. The cache holds both only weakly: a render
+// lives as long as a control shows it and keeps its source alive, so the memory held is bounded
+// by what is on screen.
 class TPictureCache {
 public:
     static TPictureCache& Instance();
 
-    std::shared_ptr<const QImage> Get(const std::string& key, const std::function<QImage()>& decode);
+    std::shared_ptr<const QImage> FindRender(const std::string& key);
+    // Returns the render already there if another thread added one in between.
+    std::shared_ptr<const QImage> AddRender(const std::string& key, std::shared_ptr<const QImage> render);
+
+    std::shared_ptr<const QImage> FindSource(const std::string& identity);
+    // Keeps whichever of the two sources is larger.
+    std::shared_ptr<const QImage> AddSource(const std::string& identity, std::shared_ptr<const QImage> source);
+
+    // Renders and sources alive.
     std::size_t LiveEntries();
 
 private:
+    using TEntries = std::unordered_map<std::string, std::weak_ptr<const QImage>>;
+    static void Sweep(TEntries& entries, std::size_t& sweepAt);
+
     std::mutex FMutex;
-    std::unordered_map<std::string, std::weak_ptr<const QImage>> FEntries;
-    std::size_t FSweepAt = 64;
+    TEntries FRenders;
+    TEntries FSources;
+    std::size_t FRendersSweepAt = 64;
+    std::size_t FSourcesSweepAt = 64;
 };
 
 } // namespace pellarino

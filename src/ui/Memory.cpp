@@ -4,8 +4,7 @@
 #include "About.h"
 #include "Application.h"
 #include "BildList.h"
-#include "CardFrame.h"
-#include "Image.h"
+#include "CardBoard.h"
 #include "Groesse.h"
 #include "ListFileIO.h"
 #include "MediaPlayer.h"
@@ -33,6 +32,9 @@ namespace {
 
 // The whole window, frame included, until stored bounds say otherwise.
 constexpr QSize kDefaultWindowSize(700, 600);
+
+// How long a pause waits for the pictures of the cards just turned.
+constexpr int kPictureWaitMs = 1000;
 
 } // namespace
 
@@ -65,6 +67,9 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
 TfrmZoravel::~TfrmZoravel()
 {
     FormDestroy();
+    // Before the cells it draws; its workers are called off.
+    delete FBoard;
+    FBoard = nullptr;
     if (frmZoravel == this)
         frmZoravel = nullptr;
 }
@@ -129,6 +134,10 @@ void TfrmZoravel::CreateControls()
     MediaPlayer1 = new TMediaPlayer(FServices.OpenMusic(), panMain);
     MediaPlayer1->setGeometry(40, 32, 253, 30);
     MediaPlayer1->setFocus();
+
+    // The cards, above the media player.
+    FBoard = new TCardBoard(FPanels, panMain);
+    FBoard->OnClick = Handler([this](const TCardFrame& cell) { Image1Click(cell); });
 
     // The grid reaches under the board area's right and bottom border; the border is drawn
     // once more above the cards so that it stays in view, letting clicks through.
@@ -212,49 +221,40 @@ bool TfrmZoravel::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-TCardFrame* TfrmZoravel::GetCardPanel(int col, int row) const
+const TCardFrame* TfrmZoravel::GetCardPanel(int col, int row) const
 {
-    return FPanels[static_cast<std::size_t>(PanelIndex(col, row, FGame.Cols()))];
+    return &FPanels[static_cast<std::size_t>(PanelIndex(col, row, FGame.Cols()))];
 }
 
-void TfrmZoravel::SetCardPanel(int col, int row, TCardFrame* frame)
+void TfrmZoravel::SetCardPanel(int col, int row, TCardFrame frame)
 {
-    FPanels[static_cast<std::size_t>(PanelIndex(col, row, FGame.Cols()))] = frame;
+    FPanels[static_cast<std::size_t>(PanelIndex(col, row, FGame.Cols()))] = std::move(frame);
 }
 
-TImage* TfrmZoravel::CardImage(int card) const
+std::size_t TfrmZoravel::CellIndex(int card) const
 {
     const int rows = FGame.Rows();
     if (card < 1 || card > FGame.CardsBuilt() || rows <= 0)
+        throw std::out_of_range("no card " + std::to_string(card));
+    return static_cast<std::size_t>(PanelIndex(CardColumn(card, rows), CardRow(card, rows), FGame.Cols()));
+}
+
+const TCardFrame* TfrmZoravel::CardPanel(int card) const
+{
+    if (card < 1 || card > FGame.CardsBuilt() || FGame.Rows() <= 0)
         return nullptr;
-    return GetCardPanel(CardColumn(card, rows), CardRow(card, rows))->Image();
+    return &FPanels[CellIndex(card)];
 }
 
 void TfrmZoravel::BuildBoard(int cols, int rows)
 {
     // Refuses impossible sizes before the old board is touched.
     FGame.BuildBoard(cols, rows);
-
-    // A rebuild can run inside a pause that a card's click started, so the old frames go
-    // when control is back in the event loop, not under the click's feet.
-    for (TCardFrame* frame : FPanels) {
-        frame->hide();
-        frame->Image()->disconnect(this);
-        frame->deleteLater();
-    }
-    FPanels.assign(static_cast<std::size_t>(FGame.CardCount()), nullptr);
-
-    const bool shown = panMain->isVisible();
-    for (int i = 1; i <= cols; ++i) {
-        for (int j = 1; j <= rows; ++j) {
-            auto* frame = new TCardFrame(CardNumber(i, j, rows), panMain);
-            connect(frame->Image(), &TImage::Clicked, this, Handler([this](TImage* image) { Image1Click(image); }));
-            SetCardPanel(i, j, frame);
-            if (shown)
-                frame->show();
-        }
-    }
-    FBorder->raise();
+    FPanels.assign(static_cast<std::size_t>(FGame.CardCount()), TCardFrame());
+    for (int i = 1; i <= cols; ++i)
+        for (int j = 1; j <= rows; ++j)
+            SetCardPanel(i, j, TCardFrame(CardNumber(i, j, rows)));
+    FormResize();
 }
 
 void TfrmZoravel::ReloadPictures()
@@ -273,8 +273,11 @@ void TfrmZoravel::FormResize()
         const QPoint origin = panMain->contentsRect().topLeft();
         for (int i = 1; i <= FGame.Cols(); ++i)
             for (int j = 1; j <= FGame.Rows(); ++j)
-                GetCardPanel(i, j)->setGeometry(origin.x() + (i - 1) * w, origin.y() + (j - 1) * h, w, h);
+                FPanels[static_cast<std::size_t>(PanelIndex(i, j, FGame.Cols()))].setGeometry(
+                    QRect(origin.x() + (i - 1) * w, origin.y() + (j - 1) * h, w, h));
     }
+    if (FBoard)
+        FBoard->CellsChanged();
     sttTitle->move(qMax(0, (panTop->width() - sttTitle->width()) / 2), sttTitle->y());
 }
 
@@ -288,9 +291,11 @@ void TfrmZoravel::btnAllClick()
     FGame.TurnAll();
 }
 
-void TfrmZoravel::Image1Click(TImage* sender)
+void TfrmZoravel::Image1Click(const TCardFrame& sender)
 {
-    FGame.CardClick(sender->Tag());
+    // Taken first: a command run during the move's pause may replace the cells.
+    const int card = sender.Tag();
+    FGame.CardClick(card);
 }
 
 void TfrmZoravel::mnuNoDoublesClick()
@@ -452,17 +457,17 @@ bool TfrmZoravel::event(QEvent* event)
 
 void TfrmZoravel::ShowBack(int card)
 {
-    CardImage(card)->LoadFromFile(kCardBack);
+    FBoard->SetPicture(CellIndex(card), LoadPicture(kCardBack));
 }
 
 void TfrmZoravel::ShowPicture(int card, const std::string& path)
 {
-    CardImage(card)->LoadFromFile(path);
+    FBoard->SetPicture(CellIndex(card), LoadPicture(path));
 }
 
 void TfrmZoravel::ClearPicture(int card)
 {
-    CardImage(card)->Clear();
+    FBoard->SetPicture(CellIndex(card), nullptr);
 }
 
 void TfrmZoravel::Beep()
@@ -475,6 +480,9 @@ void TfrmZoravel::Beep()
 
 void TfrmZoravel::PauseStep()
 {
+    // The cards just turned are drawn before the pause holds the window, as when pictures were
+    // decoded while drawing; a picture slow to decode holds it for a second at most.
+    FBoard->WaitForPictures(kPictureWaitMs);
     FServices.Pause->Step();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "CardFrame.h"
 #include "Game.h"
 #include "Random.h"
 #include "Settings.h"
@@ -20,8 +21,7 @@ class QMenu;
 namespace pellarino {
 
 class IPause;
-class TCardFrame;
-class TImage;
+class TCardBoard;
 class TMediaPlayer;
 
 // What the main window takes from outside; tests put their own in place.
@@ -44,9 +44,11 @@ public:
     // The board (read-only views for the dialogs and tests).
     const TGame& Game() const { return FGame; }
     int CardCount() const { return FGame.CardCount(); }
-    TCardFrame* GetCardPanel(int col, int row) const;
-    TImage* CardImage(int card) const;
-    const std::vector<TCardFrame*>& Panels() const { return FPanels; }
+    const TCardFrame* GetCardPanel(int col, int row) const;
+    // The cell of a card (numbered from 1), or null.
+    const TCardFrame* CardPanel(int card) const;
+    const std::vector<TCardFrame>& Panels() const { return FPanels; }
+    TCardBoard* Board() const { return FBoard; }
 
     void BuildBoard(int cols, int rows);
     void ReloadPictures();
@@ -55,7 +57,7 @@ public:
     // Commands of the menus.
     void btnNeuClick();
     void btnAllClick();
-    void Image1Click(TImage* sender);
+    void Image1Click(const TCardFrame& sender);
     void mnuListebearbeitenClick();
     void mnuNoDoublesClick();
     void mnuMusikClick();
@@ -105,7 +107,8 @@ private:
     QRect OuterBounds() const;
     // Starts the title music when "Musik" is checked and stops it otherwise.
     void FollowMusik();
-    void SetCardPanel(int col, int row, TCardFrame* frame);
+    void SetCardPanel(int col, int row, TCardFrame frame);
+    std::size_t CellIndex(int card) const;
 
     // IBoardView
     void ShowBack(int card) override;
@@ -137,7 +140,8 @@ private:
     TRandom FOwnRandom;
     IRandom& FRandom;
     TGame FGame;
-    std::vector<TCardFrame*> FPanels;
+    std::vector<TCardFrame> FPanels;
+    TCardBoard* FBoard = nullptr; // draws FPanels
     QFrame* FBorder = nullptr; // panMain's border, above the cards
     // The whole window's bounds as loaded or set; applied again once the frame is known.
     QRect FOuter;

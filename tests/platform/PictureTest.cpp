@@ -280,9 +280,34 @@ TEST_F(PictureTest, DecodedPicturesAreReleasedWithTheirLastControl)
     const auto before = TPictureCache::Instance().LiveEntries();
     {
         const auto rendered = LoadPicture("foto.jpg")->Rendered(QSize(17, 13));
-        EXPECT_EQ(TPictureCache::Instance().LiveEntries(), before + 1);
+        EXPECT_EQ(TPictureCache::Instance().LiveEntries(), before + 2); // the render and its source
     }
     EXPECT_EQ(TPictureCache::Instance().LiveEntries(), before);
+}
+
+TEST_F(PictureTest, ASmallerSizeIsMadeFromTheKeptSourceAndALargerOneReadsTheFileAgain)
+{
+    Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(640, 480, QColor(0x8E24AA))));
+    const TPictureRef picture = LoadPicture("foto.jpg");
+    const auto shown = picture->Rendered(QSize(40, 30));
+    // The source is about the size drawn, never the whole photo.
+    const auto source = picture->DecodeSource(QSize(40, 30));
+    EXPECT_EQ(source->size(), QSize(40, 30));
+    // The file is gone: what is smaller comes from the source, what is larger needs the file.
+    ASSERT_EQ(::unlink("foto.jpg"), 0);
+    const auto smaller = picture->Rendered(QSize(20, 15));
+    EXPECT_EQ(smaller->size(), QSize(20, 15));
+    EXPECT_EQ(QColor(smaller->pixel(10, 7)).name(), QColor(shown->pixel(20, 15)).name());
+    EXPECT_EQ(picture->RenderedFromSource(QSize(80, 60)), nullptr);
+    EXPECT_EQ(FailureOf([&] { picture->Rendered(QSize(80, 60)); }), "Datei foto.jpg kann nicht geöffnet werden");
+}
+
+TEST_F(PictureTest, ADecodingCalledOffStopsWithoutAMessage)
+{
+    Dir.Write("foto.jpg", fixtures::ProgressiveJpeg(fixtures::Pattern(256, 256, Qt::red)));
+    const std::atomic<bool> cancel{true};
+    EXPECT_THROW(LoadPicture("foto.jpg")->DecodeSource(QSize(64, 64), &cancel), EDecodeCancelled);
+    EXPECT_EQ(TPictureCache::Instance().FindSource(LoadPicture("foto.jpg")->Identity()), nullptr);
 }
 
 TEST(JpegScale, TheSmallestScaleThatCoversTheTargetIsChosen)

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "CardFrame.h"
-#include "Image.h"
+#include "CardBoard.h"
 #include "MediaPlayer.h"
 #include "SettingsFixture.h"
 #include "UiFixtures.h"
@@ -18,7 +17,7 @@ using namespace pellarino;
 
 namespace {
 
-QPoint InPanMain(const TfrmZoravel& window, const QWidget* frame)
+QPoint InPanMain(const TfrmZoravel& window, const TCardFrame* frame)
 {
     return frame->pos() - window.panMain->contentsRect().topLeft();
 }
@@ -51,12 +50,12 @@ private slots:
         QCOMPARE(w.Game().CardsBuilt(), 20);
         for (int n = 1; n <= 20; ++n) {
             QCOMPARE(w.Game().Card(n).PicIndex, -1);
-            QVERIFY(!w.CardImage(n)->HasPicture());
-            QCOMPARE(w.CardImage(n)->Tag(), n);
+            QVERIFY(!w.CardPanel(n)->HasPicture());
+            QCOMPARE(w.CardPanel(n)->Tag(), n);
         }
         // Card 5 heads column 2, the second entry of the frame grid.
         QCOMPARE(w.GetCardPanel(2, 1)->Tag(), 5);
-        QCOMPARE(w.Panels()[1]->Tag(), 5);
+        QCOMPARE(w.Panels()[1].Tag(), 5);
         QVERIFY(w.mnuNoDoubles->isChecked());
         QVERIFY(w.mnuMusik->isChecked());
         QVERIFY(!w.mnuSave->isEnabled());
@@ -190,9 +189,9 @@ private slots:
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
         QVERIFY(test.Show());
-        TImage* card = w.CardImage(6);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), card->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(card, &event);
+        const QPoint onCard = OnCard(w, 6);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, onCard, w.Board()->mapToGlobal(onCard));
+        QApplication::sendEvent(w.Board(), &event);
         QTRY_VERIFY(w.popMemory->isVisible());
         QCOMPARE(w.popNeu->text(), QStringLiteral("Neues Spiel"));
         QCOMPARE(w.Umdrehen1->text(), QStringLiteral("Umdrehen"));

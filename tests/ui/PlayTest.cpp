@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "GameFixtures.h"
-#include "Image.h"
+#include "CardBoard.h"
 #include "UiFixtures.h"
 
 #include <QtTest>
@@ -26,18 +26,19 @@ QString NameOf(const TGame& game, int card)
 
 void Click(TfrmZoravel& window, int card)
 {
-    QTest::mouseClick(window.CardImage(card), Qt::LeftButton);
+    QTest::mouseClick(window.Board(), Qt::LeftButton, {}, OnCard(window, card));
 }
 
 // A double click as the window system reports it: press, release, press, double click, release.
 void DoubleClick(TfrmZoravel& window, int card)
 {
     using E = QEvent::Type;
-    QWidget* image = window.CardImage(card);
+    QWidget* board = window.Board();
+    const QPointF at = OnCard(window, card);
     for (const E type : {E::MouseButtonPress, E::MouseButtonRelease, E::MouseButtonPress, E::MouseButtonDblClick, E::MouseButtonRelease}) {
         const Qt::MouseButtons held = type == E::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(image, &event);
+        QMouseEvent event(type, at, board->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(board, &event);
     }
 }
 
@@ -81,7 +82,7 @@ private slots:
             if (w.Game().Card(card).PicIndex != -1) {
                 Click(w, card);
                 QCOMPARE(Showing(w, card), NameOf(w.Game(), card));
-                QVERIFY(w.CardImage(card)->HasPicture());
+                QVERIFY(w.CardPanel(card)->HasPicture());
                 break;
             }
         QCOMPARE(boxes.Shown, QStringList());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "UiFixtures.h"
 
-#include "Image.h"
+#include "CardBoard.h"
 #include "Game.h"
 #include "PictureFixtures.h"
 
@@ -79,11 +79,17 @@ TWindowUnderTest::~TWindowUnderTest()
 
 QString Showing(TfrmZoravel& window, int card)
 {
-    TImage* image = window.CardImage(card);
-    if (!image || !image->HasPicture())
+    const TCardFrame* cell = window.CardPanel(card);
+    if (!cell || !cell->HasPicture())
         return QString();
-    const QString name = QString::fromStdString(image->Picture()->ShownName());
+    const QString name = QString::fromStdString(cell->Picture()->ShownName());
     if (name == QString::fromLatin1(kCardBack))
         return QStringLiteral("back");
     return name.section(QLatin1Char('\\'), -1);
+}
+
+QPoint OnCard(const TfrmZoravel& window, int card)
+{
+    const TCardFrame* cell = window.CardPanel(card);
+    return cell->ImageRect().center() - window.Board()->pos();
 }

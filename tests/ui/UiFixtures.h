@@ -85,3 +85,5 @@ struct TWindowUnderTest {
 
 // The picture a card's control shows: "" (nothing), "back", or the file name part.
 QString Showing(pellarino::TfrmZoravel& window, int card);
+// A point on a card's picture, in the board's coordinates (where a click turns it).
+QPoint OnCard(const pellarino::TfrmZoravel& window, int card);

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "DecodeQueue.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+
+#include <vector>
+
+namespace pellarino {
+
+struct TDecodeQueue::TJob {
+    std::string Identity;
+    QSize Size;
+    std::vector<std::weak_ptr<const TPicture>> Wanted;
+    bool Started = false;
+};
+
+TDecodeQueue::TDecodeQueue(TCallback done, int threads) : FDone(std::move(done)), FReceiver(std::make_unique<QObject>())
+{
+    FPool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+}
+
+TDecodeQueue::~TDecodeQueue()
+{
+    FCancel = true;
+    FPool.clear();
+    FPool.waitForDone();
+}
+
+void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
+{
+    std::shared_ptr<TJob> job;
+    {
+        std::lock_guard lock(FMutex);
+        auto& pending = FPending[picture->Identity()];
+        if (pending) {
+            // Once started, the decoding keeps its size; a larger one is asked for again when
+            // its result is drawn.
+            if (!pending->Started)
+                pending->Size = pending->Size.expandedTo(size);
+            pending->Wanted.push_back(picture);
+            return;
+        }
+        pending = std::make_shared<TJob>(TJob{picture->Identity(), size, {picture}});
+        job = pending;
+    }
+    FPool.start([this, job] { Run(job); });
+}
+
+bool TDecodeQueue::Pending(const std::string& identity)
+{
+    std::lock_guard lock(FMutex);
+    return FPending.contains(identity);
+}
+
+void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
+{
+    TPictureRef picture;
+    QSize size;
+    {
+        std::lock_guard lock(FMutex);
+        job->Started = true;
+        size = job->Size;
+        for (const auto& wanted : job->Wanted)
+            if ((picture = wanted.lock()))
+                break;
+        job->Wanted.clear();
+    }
+    TDecoded result{job->Identity, nullptr, {}};
+    bool deliver = picture && !FCancel;
+    if (deliver) {
+        try {
+            result.Source = picture->DecodeSource(size, &FCancel);
+        } catch (const EDecodeCancelled&) {
+            deliver = false;
+        } catch (const std::exception& error) {
+            result.Failure = error.what();
+        }
+    }
+    if (deliver)
+        QMetaObject::invokeMethod(FReceiver.get(), [this, result] { FDone(result); }, Qt::QueuedConnection);
+    std::lock_guard lock(FMutex);
+    FPending.erase(job->Identity);
+    FFinished.notify_all();
+}
+
+void TDecodeQueue::WaitForNext(int timeoutMs)
+{
+    {
+        std::unique_lock lock(FMutex);
+        if (!FPending.empty()) {
+            const std::size_t before = FPending.size();
+            FFinished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FPending.size() < before; });
+        }
+    }
+    QCoreApplication::sendPostedEvents(FReceiver.get(), QEvent::MetaCall);
+}
+
+void TDecodeQueue::WaitForDone()
+{
+    // A result may ask for more (a larger size, or the file again).
+    for (;;) {
+        FPool.waitForDone();
+        QCoreApplication::sendPostedEvents(FReceiver.get(), QEvent::MetaCall);
+        std::lock_guard lock(FMutex);
+        if (FPending.empty())
+            return;
+    }
+}
+
+} // namespace pellarino

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "Picture.h"
+
+#include <QThreadPool>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+class QObject;
+
+namespace pellarino {
+
+// What decoding a picture's source gave: the source, or the message why there is none.
+struct TDecoded {
+    std::string Identity;
+    std::shared_ptr<const QImage> Source;
+    std::string Failure;
+};
+
+// Decodes pictures' sources on worker threads, so a board of photos never holds the window.
+// At most one decoding per file runs or waits at a time; a request for a file already waiting
+// only raises the size it is decoded at. A waiting decoding that no picture wants any more is
+// skipped. Results are handed to the callback on the thread that made the queue, in its event
+// loop.
+class TDecodeQueue {
+public:
+    using TCallback = std::function<void(const TDecoded&)>;
+    // threads 0: as many as the machine has cores.
+    explicit TDecodeQueue(TCallback done, int threads = 0);
+    // Calls off what runs, drops what waits, and waits for the workers.
+    ~TDecodeQueue();
+    TDecodeQueue(const TDecodeQueue&) = delete;
+    TDecodeQueue& operator=(const TDecodeQueue&) = delete;
+
+    void Request(const TPictureRef& picture, QSize size);
+    // Whether a decoding of the file waits or runs.
+    bool Pending(const std::string& identity);
+    // Waits until every decoding is done and hands out the results (for tests and benchmarks).
+    void WaitForDone();
+    // Waits until the next decoding is done or the time is up, and hands out what is done.
+    void WaitForNext(int timeoutMs);
+
+private:
+    struct TJob;
+    void Run(const std::shared_ptr<TJob>& job);
+
+    TCallback FDone;
+    std::unique_ptr<QObject> FReceiver;
+    std::atomic<bool> FCancel{false};
+    std::mutex FMutex;
+    std::condition_variable FFinished;
+    std::unordered_map<std::string, std::shared_ptr<TJob>> FPending;
+    QThreadPool FPool;
+};
+
+} // namespace pellarino

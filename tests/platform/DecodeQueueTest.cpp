@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "DecodeQueue.h"
+#include "Errors.h"
+#include "PictureFixtures.h"
+#include "TempDir.h"
+
+#include <QThread>
+
+#include <jerror.h>
+
+#include <condition_variable>
+
+using namespace pellarino;
+
+namespace {
+
+// A picture whose decoding waits until the test opens the gate, or the decoding is called off.
+class TGatedPicture final : public TPicture {
+public:
+    explicit TGatedPicture(std::string identity) : TPicture({}, "gated", std::move(identity)) {}
+
+    void Open()
+    {
+        std::lock_guard lock(FMutex);
+        FOpen = true;
+        FChanged.notify_all();
+    }
+    void WaitUntilStarted()
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [this] { return FStarted; });
+    }
+
+protected:
+    QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
+    {
+        std::unique_lock lock(FMutex);
+        FStarted = true;
+        FChanged.notify_all();
+        while (!FOpen) {
+            if (cancel && *cancel)
+                throw EDecodeCancelled();
+            FChanged.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        return image;
+    }
+
+private:
+    mutable std::mutex FMutex;
+    mutable std::condition_variable FChanged;
+    mutable bool FStarted = false;
+    bool FOpen = false;
+};
+
+struct TResults {
+    std::vector<TDecoded> List;
+    Qt::HANDLE Thread = nullptr;
+    TDecodeQueue::TCallback Callback()
+    {
+        return [this](const TDecoded& result) {
+            List.push_back(result);
+            Thread = QThread::currentThreadId();
+        };
+    }
+};
+
+class DecodeQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOld = QDir::currentPath();
+        QDir::setCurrent(Dir.Root());
+    }
+    void TearDown() override { QDir::setCurrent(FOld); }
+    TTempDir Dir;
+
+private:
+    QString FOld;
+};
+
+} // namespace
+
+TEST_F(DecodeQueueTest, SourcesAndFailuresArriveOnTheThreadThatAsked)
+{
+    Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(320, 240, Qt::darkGreen)));
+    Dir.Write("kaputt.jpg", fixtures::JpegWithDamagedData());
+    TResults results;
+    {
+        TDecodeQueue queue(results.Callback());
+        const TPictureRef photo = LoadPicture("foto.jpg");
+        const TPictureRef damaged = LoadPicture("kaputt.jpg");
+        queue.Request(photo, QSize(32, 24));
+        queue.Request(damaged, QSize(32, 24));
+        EXPECT_TRUE(results.List.empty()); // nothing is handed out outside the event loop
+        queue.WaitForDone();
+        ASSERT_EQ(results.List.size(), 2u);
+        EXPECT_EQ(results.Thread, QThread::currentThreadId());
+        for (const TDecoded& result : results.List) {
+            if (result.Identity == photo->Identity()) {
+                ASSERT_TRUE(result.Source);
+                EXPECT_EQ(result.Source->size(), QSize(32, 24));
+                EXPECT_EQ(result.Failure, "");
+            } else {
+                EXPECT_EQ(result.Identity, damaged->Identity());
+                EXPECT_FALSE(result.Source);
+                EXPECT_EQ(result.Failure, "JPEG-Fehler #" + std::to_string(JERR_NO_HUFF_TABLE));
+            }
+        }
+    }
+}
+
+TEST_F(DecodeQueueTest, AFileWaitingIsDecodedOnceAtTheLargestSizeAskedFor)
+{
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 1);
+    // The only worker is held, so the next requests wait.
+    const auto gate = std::make_shared<TGatedPicture>("gate");
+    queue.Request(gate, QSize(1, 1));
+    gate->WaitUntilStarted();
+    Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(320, 240, Qt::darkGreen)));
+    const TPictureRef card1 = LoadPicture("foto.jpg");
+    const TPictureRef card2 = LoadPicture("foto.jpg");
+    queue.Request(card1, QSize(30, 20));
+    queue.Request(card2, QSize(20, 40));
+    queue.Request(card1, QSize(10, 10));
+    EXPECT_TRUE(queue.Pending(card1->Identity()));
+    gate->Open();
+    queue.WaitForDone();
+    ASSERT_EQ(results.List.size(), 2u);
+    EXPECT_EQ(results.List[1].Identity, card1->Identity());
+    EXPECT_EQ(results.List[1].Source->size(), QSize(30, 40));
+    EXPECT_FALSE(queue.Pending(card1->Identity()));
+}
+
+TEST_F(DecodeQueueTest, AWaitingFileNoPictureWantsIsSkippedAndTheRunningOneCalledOffAtTheEnd)
+{
+    TResults results;
+    auto gate = std::make_shared<TGatedPicture>("gate");
+    {
+        TDecodeQueue queue(results.Callback(), 1);
+        queue.Request(gate, QSize(1, 1));
+        gate->WaitUntilStarted();
+        auto unwanted = std::make_shared<TGatedPicture>("unwanted");
+        queue.Request(unwanted, QSize(1, 1));
+        unwanted.reset(); // the card shows something else now
+        // The queue ends while the gate is still shut: its decoding is called off, not awaited.
+    }
+    EXPECT_TRUE(results.List.empty());
+}
