@@ -22,5 +22,8 @@ inline constexpr long long kMetafileChildAddressSpace = 1024LL * 1024 * 1024;
 
 // The elements of a converted metafile: its drawing takes time in proportion to them.
 inline constexpr std::size_t kMaxMetafileElements = 20000;
+// A metafile's records, counted before it is converted: far more than the elements allowed is
+// refused at once instead of after seconds of converting.
+inline constexpr std::size_t kMaxMetafileRecords = 2 * kMaxMetafileElements;
 
 } // namespace pellarino

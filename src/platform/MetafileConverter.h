@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -13,5 +14,8 @@ enum class TConvertResult { Ok, Failed, TimedOut };
 // the child, never the game.
 TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg);
 TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg);
+
+// The records of a metafile, counted without converting it; counting stops after limit.
+std::size_t MetafileRecordCount(const std::string& bytes, bool enhanced, std::size_t limit);
 
 } // namespace pellarino

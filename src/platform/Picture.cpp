@@ -364,6 +364,8 @@ std::size_t SvgElementCount(const QByteArray& svg)
 
 std::string ConvertMetafile(const std::string& bytes, const std::string& shownName, bool enhanced, QByteArray& data)
 {
+    if (MetafileRecordCount(bytes, enhanced, kMaxMetafileRecords) > kMaxMetafileRecords)
+        return "Die Metadatei " + shownName + " ist zu umfangreich";
     std::string svg;
     const auto result = enhanced ? ConvertEmfToSvg(bytes, kMetafileTimeoutMs, svg) : ConvertWmfToSvg(bytes, kMetafileTimeoutMs, svg);
     if (result == TConvertResult::TimedOut)

@@ -80,17 +80,19 @@ std::string Ico(const QImage& image)
     return Encode(image, "ICO");
 }
 
-std::string Emf()
+std::string Emf(int rectangles)
 {
     std::string records;
     // EMR_SELECTOBJECT of the stock black brush, then EMR_RECTANGLE.
     U32(records, 37);
     U32(records, 12);
     U32(records, 0x80000004);
-    U32(records, 43);
-    U32(records, 24);
-    for (std::uint32_t v : {10u, 10u, 90u, 90u})
-        U32(records, v);
+    for (int i = 0; i < rectangles; ++i) {
+        U32(records, 43);
+        U32(records, 24);
+        for (std::uint32_t v : {10u, 10u, 90u, 90u})
+            U32(records, v);
+    }
     std::string eof;
     U32(eof, 14);
     U32(eof, 20);
@@ -109,7 +111,7 @@ std::string Emf()
     U32(header, 0x464D4520); // " EMF"
     U32(header, 0x10000);
     U32(header, static_cast<std::uint32_t>(headerSize + records.size() + eof.size()));
-    U32(header, 4);   // records
+    U32(header, static_cast<std::uint32_t>(3 + rectangles)); // records
     U16(header, 1);   // handles
     U16(header, 0);   // reserved
     U32(header, 0);   // description length

@@ -15,8 +15,8 @@ bool WriteFile(const QString& path, const std::string& bytes);
 std::string Jpeg(const QImage& image, int quality = 85);
 std::string Bmp(const QImage& image);
 std::string Ico(const QImage& image);
-// A minimal enhanced metafile: header, one rectangle, end of file.
-std::string Emf();
+// A minimal enhanced metafile: header, a brush and the rectangles, end of file.
+std::string Emf(int rectangles = 1);
 // A minimal placeable Windows metafile: header, one rectangle, end of file.
 std::string Wmf(const std::string& text = {}, int rectangles = 1);
 // A JPEG whose header is sound but whose scan names a Huffman table that does not exist, so

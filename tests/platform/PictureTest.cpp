@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Errors.h"
 #include "JpegDecoder.h"
+#include "Limits.h"
+#include "MetafileConverter.h"
 #include "Picture.h"
 #include "PictureCache.h"
 #include "PictureFixtures.h"
@@ -224,6 +226,29 @@ TEST_F(PictureTest, AMetafileIsConvertedOnceAndItsDrawingIsBounded)
     // A file changed on disk is converted anew.
     Dir.Write("etwas.wmf", std::string(300, '\x07'));
     EXPECT_EQ(FailureOf([] { LoadPicture("etwas.wmf"); }), "Metadatei ist ungültig");
+}
+
+TEST_F(PictureTest, AMetafileOfFarTooManyRecordsIsRefusedBeforeItIsConverted)
+{
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::size_t Records;
+    } cases[] = {
+        {"klein.wmf", fixtures::Wmf({}, 5), 5},
+        {"text.wmf", fixtures::Wmf("Hallo", 2), 3},
+        {"klein.emf", fixtures::Emf(5), 7}, // with the header and the brush
+        {"kaputt.wmf", fixtures::Wmf({}, 5).substr(0, 60), 1}, // cut off in the second record
+        {"kaputt.emf", std::string("\x01\0\0\0\x03\0\0\0", 8), 0},
+        {"viele.wmf", fixtures::Wmf({}, 100000), kMaxMetafileRecords + 1},
+        {"viele.emf", fixtures::Emf(200000), kMaxMetafileRecords + 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MetafileRecordCount(c.Bytes, std::string(c.Name).ends_with(".emf"), kMaxMetafileRecords), c.Records) << c.Name;
+    for (const char* name : {"viele.wmf", "viele.emf"}) {
+        Dir.Write(name, std::string(name).ends_with(".emf") ? fixtures::Emf(200000) : fixtures::Wmf({}, 100000));
+        EXPECT_EQ(FailureOf([&] { LoadPicture(name); }), std::string("Die Metadatei ") + name + " ist zu umfangreich");
+    }
 }
 
 TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
