@@ -6,11 +6,48 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <csetjmp>
 #include <cstring>
+#include <jpeglib.h>
 #include <random>
 #include <sys/resource.h>
 
 namespace bench {
+
+namespace {
+
+struct TErrors {
+    jpeg_error_mgr Base;
+    std::jmp_buf Jump;
+};
+
+} // namespace
+
+void DecodeEighth(const QString& path)
+{
+    std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "rb");
+    jpeg_decompress_struct info;
+    TErrors errors;
+    info.err = jpeg_std_error(&errors.Base);
+    errors.Base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<TErrors*>(c->err)->Jump, 1); };
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.Jump) == 0) {
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+        info.scale_num = 1;
+        info.scale_denom = 8;
+        info.out_color_space = JCS_EXT_BGRX;
+        jpeg_start_decompress(&info);
+        std::vector<JSAMPLE> row(info.output_width * 4);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW rows[] = {row.data()};
+            jpeg_read_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_decompress(&info);
+    }
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+}
 
 long CurrentRssKiB()
 {

@@ -19,6 +19,9 @@ long PeakMemoryKiB(const QStringList& arguments);
 long CurrentRssKiB();
 void ReportPeakMemory(long startKiB);
 
+// libjpeg's fastest way through a JPEG: decoded at 1/8 of its size on one thread, nothing kept.
+void DecodeEighth(const QString& path);
+
 // A photograph-like picture: gradients and fine noise, so its JPEG has realistic entropy.
 QImage Photo(int width, int height, int seed);
 

@@ -59,6 +59,8 @@ void Deal(benchmark::State& state)
     window->ReloadPictures();
     window->FormResize();
     window->mnuNoDoubles->setChecked(state.range(1) != 0);
+    // Hidden, so the pause does not paint the backs: only the deal is measured.
+    window->hide();
     for (auto _ : state)
         window->btnNeuClick();
     WriteList(1125);

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace pellarino {
 
 TCardBoard::TCardBoard(std::vector<TCardFrame>& cells, QWidget* parent)
@@ -125,24 +127,39 @@ void TCardBoard::Decoded(const TDecoded& result)
     }
 }
 
-bool TCardBoard::Missing() const
+bool TCardBoard::IsMissing(const TCardFrame& cell) const
 {
+    return cell.FPicture && !cell.ImageRect().isEmpty() && (!cell.FShownIsCurrent || cell.FShown->size() != Target(cell));
+}
+
+QRegion TCardBoard::MissingRegion() const
+{
+    QRegion missing;
     for (const TCardFrame& cell : FCells)
-        if (cell.FPicture && !cell.ImageRect().isEmpty() && (!cell.FShownIsCurrent || cell.FShown->size() != Target(cell)))
-            return true;
-    return false;
+        if (IsMissing(cell))
+            missing += cell.ImageRect().translated(-pos());
+    return missing;
+}
+
+int TCardBoard::PicturesMissing() const
+{
+    return static_cast<int>(std::count_if(FCells.begin(), FCells.end(), [this](const TCardFrame& cell) { return IsMissing(cell); }));
 }
 
 bool TCardBoard::WaitForPictures(int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    // Drawing asks for what is missing; a result may show that a larger size is needed.
     for (;;) {
         if (!isVisible())
             return false;
-        repaint();
-        if (!Missing())
+        // Drawing the cards still missing asks for their pictures; a result may show that a
+        // larger size is needed.
+        const QRegion missing = MissingRegion();
+        if (missing.isEmpty())
+            return true;
+        repaint(missing);
+        if (MissingRegion().isEmpty())
             return true;
         if (timeoutMs < 0) {
             FQueue.WaitForDone();

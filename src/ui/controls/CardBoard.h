@@ -33,6 +33,8 @@ public:
     // Waits until every card's picture is decoded and drawn, at most timeoutMs when given (-1:
     // no limit). Whether all are drawn.
     bool WaitForPictures(int timeoutMs = -1);
+    // Cards whose picture is not yet drawn at their size.
+    int PicturesMissing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,7 +46,9 @@ private:
     QSize Target(const TCardFrame& cell) const;
     void PaintCell(QPainter& painter, TCardFrame& cell);
     void Decoded(const TDecoded& result);
-    bool Missing() const;
+    // Where cards wait for their pictures, in the board's coordinates.
+    QRegion MissingRegion() const;
+    bool IsMissing(const TCardFrame& cell) const;
 
     std::vector<TCardFrame>& FCells;
     // The cell where the left button went down, as long as it is held.

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The largest board against the smallest, measured through the real main window and its repaint
+// on Qt's offscreen platform: "Start" until every back is painted, a resize with backs and with
+// 1125 distinct photos up, a click until its picture is painted, "Alle umdrehen" with the photos
+// (the window's longest stretch without handling an event, against libjpeg's one-thread floor),
+// and the memory after a game. Fixtures are generated into a temporary folder at start.
+#include "BenchReport.h"
+#include "BenchSupport.h"
+#include "CardBoard.h"
+#include "GameFixtures.h"
+#include "Memory.h"
+#include "PictureFixtures.h"
+#include "RegFileStore.h"
+#include "ServiceFakes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace pellarino;
+
+namespace {
+
+constexpr int kPhotos = 1125;
+constexpr int kDistinctPhotoContents = 8;
+const QSize kWindow(1600, 1000);
+
+QString gDir;
+TQuickPause gPause; // no pause: only the program's own work is measured
+
+enum class TList { Sample, Photos };
+
+void UseList(TList list)
+{
+    QFile::remove(gDir + QStringLiteral("/Bilderliste.TXT"));
+    QFile::copy(gDir + (list == TList::Sample ? QStringLiteral("/sample.txt") : QStringLiteral("/photos.txt")),
+                gDir + QStringLiteral("/Bilderliste.TXT"));
+}
+
+struct TWindow {
+    TWindow(int cols, int rows, TList list) : Store((gDir + QStringLiteral("/config/Pellarino.reg")).toStdString())
+    {
+        UseList(list);
+        TZoravelServices services;
+        services.OpenMusic = [] { return std::make_unique<TFakeMusic>(); };
+        services.Pause = &gPause;
+        services.Store = &Store;
+        Window = std::make_unique<TfrmZoravel>(services);
+        Window->resize(kWindow);
+        Window->BuildBoard(cols, rows);
+        Window->show();
+        Settle();
+    }
+    ~TWindow()
+    {
+        Window->close();
+        Window.reset();
+        QFile::remove(gDir + QStringLiteral("/config/Pellarino.reg"));
+    }
+    // Until every card's picture is painted and nothing is left to do. (Qt paints on a timer,
+    // which main() sets to no delay; a second round runs what the first round's timer asked.)
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        Window->Board()->WaitForPictures();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void Click(int card)
+    {
+        TCardBoard* board = Window->Board();
+        const QPointF at = Window->CardPanel(card)->ImageRect().center() - board->pos();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, board->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(board, &event);
+        }
+    }
+    TRegFileStore Store;
+    std::unique_ptr<TfrmZoravel> Window;
+};
+
+QSize BoardOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? QSize(5, 4) : QSize(50, 45);
+}
+
+// "Start" until every back is painted (the deal's pause skipped).
+void Start(benchmark::State& state)
+{
+    TWindow w(BoardOf(state).width(), BoardOf(state).height(), TList::Sample);
+    for (auto _ : state) {
+        w.Window->btnNeuClick();
+        w.Settle();
+    }
+}
+
+// One resize of the window: the board laid out anew and painted.
+void Resize(benchmark::State& state, TList list)
+{
+    TWindow w(BoardOf(state).width(), BoardOf(state).height(), list);
+    w.Window->btnNeuClick();
+    if (list == TList::Photos)
+        w.Window->btnAllClick();
+    w.Settle();
+    bool smaller = false;
+    for (auto _ : state) {
+        smaller = !smaller;
+        w.Window->resize(kWindow - (smaller ? QSize(40, 40) : QSize(20, 20)));
+        w.Settle();
+    }
+}
+void ResizeWithBacks(benchmark::State& state) { Resize(state, TList::Sample); }
+void ResizeWithPhotos(benchmark::State& state) { Resize(state, TList::Photos); }
+
+// A click on a card until its picture is painted.
+void Click(benchmark::State& state)
+{
+    TWindow w(BoardOf(state).width(), BoardOf(state).height(), TList::Sample);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Window->btnNeuClick();
+        w.Settle();
+        state.ResumeTiming();
+        w.Click(1);
+        w.Settle();
+    }
+}
+
+// The floor: libjpeg decoding every photo at 1/8 on one thread.
+void PhotosFloor(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (int i = 0; i < kPhotos; ++i)
+            bench::DecodeEighth(gDir + QStringLiteral("/Bilder/F%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+}
+
+struct TTurnAllFigures {
+    double FirstMs = 0;
+    double LongestGapMs = 0;
+};
+
+// "Alle umdrehen" with 1125 distinct photos on the largest board, run in the event loop: a timer
+// that fires as often as it can records the longest stretch without one handled event.
+TTurnAllFigures TurnAllPhotos()
+{
+    TWindow w(50, 45, TList::Photos);
+    w.Window->btnNeuClick();
+    w.Settle();
+    TTurnAllFigures figures;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer ticker;
+    qint64 last = 0;
+    int startMissing = -1;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        figures.LongestGapMs = std::max(figures.LongestGapMs, (now - last) / 1e6);
+        last = now;
+        const int missing = w.Window->Board()->PicturesMissing();
+        if (figures.FirstMs == 0 && startMissing > 0 && missing < startMissing)
+            figures.FirstMs = now / 1e6;
+        if (startMissing >= 0 && missing == 0)
+            loop.quit();
+    });
+    ticker.start(0);
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        last = 0;
+        w.Window->btnAllClick(); // a menu command: one handled event
+        startMissing = 2250;
+    });
+    loop.exec();
+    return figures;
+}
+
+void TurnAll(benchmark::State& state)
+{
+    // The worst of the runs.
+    TTurnAllFigures worst;
+    for (auto _ : state) {
+        const TTurnAllFigures figures = TurnAllPhotos();
+        worst.FirstMs = std::max(worst.FirstMs, figures.FirstMs);
+        worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
+    }
+    state.counters["first_ms"] = worst.FirstMs;
+    state.counters["longest_gap_ms"] = worst.LongestGapMs;
+}
+
+// The resident memory (KiB) of a fresh run: an idle 5 x 4 game, or a whole 50 x 45 game played,
+// or that game's board with "Alle umdrehen" of 1125 photos.
+long MemoryOf(const QString& what)
+{
+    if (what == QStringLiteral("idle5x4")) {
+        TWindow w(5, 4, TList::Sample);
+        w.Window->btnNeuClick();
+        w.Settle();
+        return bench::CurrentRssKiB();
+    }
+    if (what == QStringLiteral("game50x45")) {
+        TWindow w(50, 45, TList::Sample);
+        w.Window->btnNeuClick();
+        w.Settle();
+        const TGame& game = w.Window->Game();
+        for (int card = 1; card <= game.CardsBuilt(); ++card)
+            if (game.Card(card).PicIndex != -1) {
+                const int partner = fixtures::PartnerOf(game, card);
+                w.Click(card);
+                w.Click(partner);
+                w.Settle();
+            }
+        return bench::CurrentRssKiB();
+    }
+    TWindow w(50, 45, TList::Photos);
+    w.Window->btnNeuClick();
+    w.Window->btnAllClick();
+    w.Settle();
+    return bench::CurrentRssKiB();
+}
+
+void Memory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const char* what : {"idle5x4", "game50x45", "photos50x45"}) {
+            QProcess process;
+            process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), QString::fromLatin1(what), gDir});
+            process.waitForFinished(600000);
+            state.counters[what] = process.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+        }
+    }
+}
+
+void MakeFixtures()
+{
+    QDir dir(gDir);
+    dir.mkpath(QStringLiteral("Bilder"));
+    dir.mkpath(QStringLiteral("config"));
+    auto write = [&](const QString& name, const std::string& bytes) { fixtures::WriteFile(dir.filePath(name), bytes); };
+    // As the sample folder: 36 pictures of 256 x 256 and a back.
+    write(QStringLiteral("Bilder/Blattteil.jpg"), fixtures::Jpeg(bench::Photo(256, 256, 1), 88));
+    QByteArray sample;
+    for (int i = 0; i < 36; ++i) {
+        const QString name = QStringLiteral("Bilder/S%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        write(name, fixtures::Jpeg(bench::Photo(256, 256, i + 2), 85));
+        sample += name.toLatin1().replace('/', '\\') + "\r\n";
+    }
+    QFile sampleList(dir.filePath(QStringLiteral("sample.txt")));
+    sampleList.open(QIODevice::WriteOnly);
+    sampleList.write(sample);
+    // A parent's photos: 1125 files of 3000 x 2000, each decoded on its own (a copy is a file of
+    // its own to the program), with a few contents among them.
+    QByteArray photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        const QString name = QStringLiteral("Bilder/F%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (i < kDistinctPhotoContents)
+            bench::Photo(3000, 2000, 100 + i).save(dir.filePath(name), "JPG", 85);
+        else
+            QFile::copy(dir.filePath(QStringLiteral("Bilder/F%1.jpg").arg(i % kDistinctPhotoContents, 4, 10, QLatin1Char('0'))),
+                        dir.filePath(name));
+        photos += name.toLatin1().replace('/', '\\') + "\r\n";
+    }
+    QFile photoList(dir.filePath(QStringLiteral("photos.txt")));
+    photoList.open(QIODevice::WriteOnly);
+    photoList.write(photos);
+}
+
+} // namespace
+
+BENCHMARK(Start)->Name("Start/backs_painted")->ArgName("board50x45")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ResizeWithBacks)->Name("Resize/backs")->ArgName("board50x45")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ResizeWithPhotos)->Name("Resize/photos1125")->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(Click)->Name("Click/picture_painted")->ArgName("board50x45")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(TurnAll)->Name("TurnAll/photos1125")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PhotosFloor)->Name("TurnAll/floor")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Memory)->Name("Memory")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Paints right when asked for, not after Qt's usual 5 ms, so what a step leaves to paint is
+    // painted within the step.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    // The offscreen platform says so for every window shown.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (!message.contains(QStringLiteral("propagateSizeHints")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QApplication app(argc, argv);
+    gPause.HandleEvents = false;
+    if (argc == 4 && QByteArray(argv[1]) == "--memory") {
+        gDir = QString::fromLocal8Bit(argv[3]);
+        QDir::setCurrent(gDir);
+        std::printf("%ld\n", MemoryOf(QString::fromLatin1(argv[2])));
+        return 0;
+    }
+    QTemporaryDir dir;
+    gDir = dir.path();
+    std::fprintf(stderr, "generating fixtures in %s ...\n", qPrintable(gDir));
+    MakeFixtures();
+    QDir::setCurrent(gDir);
+
+    benchmark::Initialize(&argc, argv);
+    bench::TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto line = [&](const char* what, const std::string& small, const std::string& large, double target) {
+        const double a = reporter.Ms(small), b = reporter.Ms(large);
+        std::printf("%-34s 5 x 4: %6.2f ms   50 x 45: %6.2f ms  (%.1fx; target: <= %.0f ms)\n", what, a, b, a > 0 ? b / a : 0, target);
+    };
+    std::printf("\n");
+    line("Start until all backs painted", "Start/backs_painted/board50x45:0", "Start/backs_painted/board50x45:1", 500);
+    line("resize with backs", "Resize/backs/board50x45:0", "Resize/backs/board50x45:1", 16);
+    std::printf("%-34s 50 x 45: %6.2f ms  (target: <= 50 ms)\n", "resize with 1125 photos up", reporter.Ms("Resize/photos1125"));
+    line("click until its picture is painted", "Click/picture_painted/board50x45:0", "Click/picture_painted/board50x45:1", 5);
+    const double total = reporter.Ms("TurnAll/photos1125");
+    const double floor = reporter.Ms("TurnAll/floor");
+    std::printf("Alle umdrehen, 1125 photos: first picture %.1f ms (target: <= 100 ms), longest gap between events %.1f ms "
+                "(target: <= 100 ms)\n",
+                reporter.Counter("TurnAll/photos1125", "first_ms"), reporter.Counter("TurnAll/photos1125", "longest_gap_ms"));
+    std::printf("  total %.0f ms, one-thread libjpeg 1/8 floor %.0f ms, ratio %.2f (target: <= 0.75)\n", total, floor,
+                floor > 0 ? total / floor : 0);
+    const double idle = reporter.Counter("Memory", "idle5x4");
+    const double game = reporter.Counter("Memory", "game50x45");
+    std::printf("memory: idle 5 x 4 game %.1f MiB, after a 50 x 45 game %.1f MiB (ratio %.2f; target: <= 1.5), "
+                "after Alle umdrehen with 1125 photos %.1f MiB\n",
+                idle, game, idle > 0 ? game / idle : 0, reporter.Counter("Memory", "photos50x45"));
+    QDir::setCurrent(QDir::tempPath());
+    return 0;
+}
