@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -185,3 +186,44 @@ def is_empty(screen, board, card):
 def picture_of(screen, board, card):
     cx, cy = board.centre(card)
     return screen.region(cx - 12, cy - 12, 24, 24)
+
+
+class Pinger(threading.Thread):
+    """Sends _NET_WM_PING to the window every 0.5 s and records the longest wait for the answer."""
+
+    def __init__(self, window_id):
+        super().__init__(daemon=True)
+        self.d = display.Display()
+        self.root = self.d.screen().root
+        # Notify only: selecting the redirect would make this thread the window manager.
+        self.root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
+        self.window = self.d.create_resource_object("window", window_id)
+        self.protocols = self.d.intern_atom("WM_PROTOCOLS")
+        self.ping = self.d.intern_atom("_NET_WM_PING")
+        self.longest = 0.0
+        self.unanswered = None
+        self.stop = threading.Event()
+
+    def run(self):
+        stamp = 1
+        while not self.stop.is_set():
+            stamp += 1
+            sent = time.monotonic()
+            event = protocol.event.ClientMessage(window=self.window, client_type=self.protocols,
+                                                 data=(32, [self.ping, stamp, self.window.id, 0, 0]))
+            self.window.send_event(event, event_mask=X.NoEventMask)
+            self.d.flush()
+            answered = False
+            while not answered and time.monotonic() - sent < 5 and not self.stop.is_set():
+                while self.d.pending_events():
+                    reply = self.d.next_event()
+                    if reply.type == X.ClientMessage and reply.client_type == self.protocols:
+                        if reply.data[1][0] == self.ping and reply.data[1][1] == stamp:
+                            answered = True
+                time.sleep(0.01)
+            waited = time.monotonic() - sent
+            if not answered and not self.stop.is_set():
+                self.unanswered = waited
+            self.longest = max(self.longest, waited if answered else self.longest)
+            time.sleep(0.5)
+        self.d.close()

@@ -8,56 +8,13 @@ PELLARINO_MONKEY_SECONDS sets the length (60 by default), PELLARINO_MONKEY_SEED 
 import os
 import random
 import subprocess
-import threading
 import time
 import unittest
 
-from Xlib import X, display, protocol
-
-from pellarino_x import EXE, Board, GameFolderTest, wait_until
+from pellarino_x import EXE, Board, GameFolderTest, Pinger, wait_until
 
 SECONDS = float(os.environ.get("PELLARINO_MONKEY_SECONDS", "60"))
 SEED = int(os.environ.get("PELLARINO_MONKEY_SEED", "20261215"))
-
-
-class Pinger(threading.Thread):
-    """Sends _NET_WM_PING to the window every 0.5 s and records the longest wait for the answer."""
-
-    def __init__(self, window_id):
-        super().__init__(daemon=True)
-        self.d = display.Display()
-        self.root = self.d.screen().root
-        # Notify only: selecting the redirect would make this thread the window manager.
-        self.root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
-        self.window = self.d.create_resource_object("window", window_id)
-        self.protocols = self.d.intern_atom("WM_PROTOCOLS")
-        self.ping = self.d.intern_atom("_NET_WM_PING")
-        self.longest = 0.0
-        self.unanswered = None
-        self.stop = threading.Event()
-
-    def run(self):
-        stamp = 1
-        while not self.stop.is_set():
-            stamp += 1
-            sent = time.monotonic()
-            event = protocol.event.ClientMessage(window=self.window, client_type=self.protocols,
-                                                 data=(32, [self.ping, stamp, self.window.id, 0, 0]))
-            self.window.send_event(event, event_mask=X.NoEventMask)
-            self.d.flush()
-            answered = False
-            while not answered and time.monotonic() - sent < 5 and not self.stop.is_set():
-                while self.d.pending_events():
-                    reply = self.d.next_event()
-                    if reply.type == X.ClientMessage and reply.client_type == self.protocols:
-                        if reply.data[1][0] == self.ping and reply.data[1][1] == stamp:
-                            answered = True
-                time.sleep(0.01)
-            waited = time.monotonic() - sent
-            if not answered and not self.stop.is_set():
-                self.unanswered = waited
-            self.longest = max(self.longest, waited if answered else self.longest)
-            time.sleep(0.5)
 
 
 class MonkeyTest(GameFolderTest):

@@ -1,0 +1,118 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""Hostile and huge files given to the real program: each gets its message or loads, and the
+window answers the window manager's ping within 2 seconds throughout."""
+
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from pellarino_x import Board, GameFolderTest, Pinger, choose, key, wait_until
+
+HOSTILE_FILES = os.environ.get("PELLARINO_HOSTILE_FILES", "")
+
+
+class HostileTest(GameFolderTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.made = os.path.join(os.environ.get("TMPDIR", "/tmp"), "pellarino-hostile-%d" % os.getpid())
+        subprocess.run([HOSTILE_FILES, cls.made], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.made, ignore_errors=True)
+
+    def use(self, picture, settings="klein.reg"):
+        # A bitmap's pixels are a hole in the file; so they stay.
+        subprocess.run(["cp", "--sparse=always", os.path.join(self.made, "Bilder", picture), os.path.join(self.folder, "Bilder")],
+                       check=True)
+        with open(os.path.join(self.folder, "Bilderliste.TXT"), "wb") as f:
+            f.write(b"Bilder\\" + picture.encode() + b"\r\n")
+        os.makedirs(os.path.dirname(self.settings), exist_ok=True)
+        shutil.copy(os.path.join(self.made, "settings", settings), self.settings)
+
+    def start_watched(self):
+        self.start()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window, "no window 'Memory'")
+        pinger = Pinger(window.id)
+        pinger.start()
+        self.addCleanup(pinger.stop.set)
+        time.sleep(0.5)
+        return window, pinger
+
+    def turn_all(self, window):
+        """"Start", then "Umdrehen" from the board's menu: every card shows its picture."""
+        board = Board(self.screen, window, cols=2, rows=1)
+        choose((62, board.menu_y), (90, board.menu_item(0)))
+        time.sleep(0.8)  # the deal's pause
+        x, y = board.centre(1)
+        choose((x, y), (x + 20, y + 33), button=3)
+
+    def finish(self, window, pinger):
+        pinger.stop.set()
+        pinger.join(timeout=10)
+        self.assertIsNone(pinger.unanswered, "a ping went unanswered for %.1f s" % (pinger.unanswered or 0))
+        self.assertLess(pinger.longest, 2.0, "longest answer to a ping: %.2f s" % pinger.longest)
+        print(" longest answer to a ping %.2f s" % pinger.longest, end="", flush=True)
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_each_hostile_picture_gets_its_message_or_loads_and_the_window_keeps_answering(self):
+        for picture, refused in (("bombe.jpg", True), ("viele.wmf", True), ("viele.emf", True), ("riesig.bmp", True),
+                                 ("katze.wmf", False)):
+            with self.subTest(picture=picture):
+                self.use(picture)
+                window, pinger = self.start_watched()
+                self.turn_all(window)
+                box = self.screen.find("Pellarino", timeout=20 if refused else 3)
+                if refused:
+                    self.assertIsNotNone(box, "no message for " + picture)
+                    time.sleep(1)  # the window keeps answering while the box is open
+                    key("Return")
+                    self.assertTrue(wait_until(lambda: self.screen.find("Pellarino", timeout=0.2) is None, 5))
+                else:
+                    self.assertIsNone(box, picture + " should load")
+                self.finish(window, pinger)
+
+    def test_a_list_too_large_is_refused_before_it_is_read(self):
+        self.use("katze.wmf")
+        with open(os.path.join(self.folder, "Bilderliste.TXT"), "r+b") as f:
+            f.truncate(17 * 1024 * 1024)
+        self.start()
+        self.assertIsNotNone(self.screen.find("Pellarino"), "no message for the list")
+        key("Return")
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window)
+        pinger = Pinger(window.id)
+        pinger.start()
+        time.sleep(1)
+        self.finish(window, pinger)
+
+    def test_huge_settings_files_neither_hold_the_start_nor_get_lost(self):
+        # 20 000 keys: read at once; the board of two cards applies.
+        self.use("katze.wmf", "viele.reg")
+        started = time.monotonic()
+        window, pinger = self.start_watched()
+        self.assertLess(time.monotonic() - started, 10)
+        self.turn_all(window)
+        self.assertIsNone(self.screen.find("Pellarino", timeout=2))
+        self.finish(window, pinger)
+        with open(self.settings, "rb") as f:
+            self.assertIn(b'"Schluessel19999"="Wert 19999"', f.read())
+
+        # 5 MiB: read as damaged, so the defaults apply; the file is kept beside the new one.
+        self.use("katze.wmf", "riesig.reg")
+        with open(self.settings, "rb") as f:
+            large = f.read()
+        window, pinger = self.start_watched()
+        self.finish(window, pinger)
+        with open(self.settings + ".bak", "rb") as f:
+            self.assertEqual(f.read(), large)
+        with open(self.settings, "rb") as f:
+            self.assertIn(b'"Breite"=dword:00000005', f.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
