@@ -40,6 +40,8 @@ void ShowStartFailure(const std::exception& error, const void* address)
 
 int main(int argc, char** argv)
 {
+    // Opened while the window is made; a failure is reported where the window asks for it.
+    auto openMusic = OpenTitleMusicAhead(kMusicFileName);
     TApplication app(argc, argv);
 
     // The program's services: the window takes them, tests put their own in their place.
@@ -47,7 +49,7 @@ int main(int argc, char** argv)
     TRandom random;
     const auto store = OpenUserSettingsStore();
     TZoravelServices services;
-    services.OpenMusic = [] { return OpenTitleMusic(kMusicFileName); };
+    services.OpenMusic = std::move(openMusic);
     services.Pause = &pause;
     services.Random = &random;
     services.Store = store.get();

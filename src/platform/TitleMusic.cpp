@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -29,6 +30,18 @@ std::string MixerError()
 {
     const char* text = Mix_GetError();
     return text && *text ? std::string(text) : std::string("Unbekannter Fehlercode");
+}
+
+// SDL's silent device, which opens at once.
+bool OpenStandIn()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const bool open = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!open)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return open;
 }
 
 bool OpenDevice()
@@ -52,7 +65,8 @@ bool OpenDevice()
 
 class TSdlTitleMusic final : public ITitleMusic {
 public:
-    explicit TSdlTitleMusic(Mix_Music* music) : FMusic(music), FLength(Mix_MusicDuration(music)) {}
+    TSdlTitleMusic(Mix_Music* music, std::string path, bool onStandIn)
+        : FMusic(music), FLength(Mix_MusicDuration(music)), FPath(std::move(path)), FOnStandIn(onStandIn) {}
 
     ~TSdlTitleMusic() override { Close(); }
 
@@ -139,6 +153,34 @@ public:
 
     void SetFinishedHandler(std::function<void()> handler) override { FFinished = std::move(handler); }
 
+    void UseSoundDevice() override
+    {
+        if (!FMusic || !FOnStandIn)
+            return;
+        FOnStandIn = false;
+        const bool playing = State() == TMusicState::Playing;
+        const bool started = FStarted && !FAtEnd;
+        const double position = Position();
+        Close();
+        Mix_Music* music = nullptr;
+        if (OpenDevice() && !(music = Mix_LoadMUS(FPath.c_str()))) {
+            // The file went away in between: the piece is closed, as if it had never opened.
+            Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        if (!music)
+            return;
+        FMusic = music;
+        HookUp();
+        FStarted = false;
+        FStartAt = FAtEnd ? 0 : position;
+        if (started) {
+            Start();
+            if (!playing)
+                Stop();
+        }
+    }
+
     // On SDL's audio thread: only flags and a queued call reach the UI thread.
     static void OnFinished()
     {
@@ -159,6 +201,8 @@ public:
 private:
     Mix_Music* FMusic;
     double FLength;
+    std::string FPath;
+    bool FOnStandIn;
     // Lives on the UI thread; the completion notice reaches it as a queued call, which is
     // dropped when the element is gone first.
     QObject FReceiver;
@@ -170,15 +214,18 @@ private:
 
 } // namespace
 
-std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& givenPath)
+namespace {
+
+// The device and the piece, by its path as found. Touches no Qt object, so it may run on any
+// thread.
+Mix_Music* OpenPiece(const std::string& path, bool onStandIn)
 {
-    const std::string path = FindFile(givenPath);
     // SDL opens the file blocking: a FIFO of that name would hold the start up for good. Looking
     // at it opens nothing; a missing file is left to SDL and its own message.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         throw EError("EMCIDeviceError", "Couldn't open '" + path + "'");
-    if (!OpenDevice())
+    if (!(onStandIn ? OpenStandIn() : OpenDevice()))
         throw EError("EMCIDeviceError", MixerError());
     Mix_Music* music = Mix_LoadMUS(path.c_str());
     if (!music) {
@@ -193,9 +240,55 @@ std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& givenPath)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw EError("EMCIDeviceError", "Das Musikstück " + path + " enthält keine abspielbare Musik");
     }
-    auto element = std::make_unique<TSdlTitleMusic>(music);
+    return music;
+}
+
+// The element, made on the thread that uses it (its notices arrive there).
+std::unique_ptr<ITitleMusic> MakeElement(Mix_Music* music, const std::string& path, bool onStandIn)
+{
+    auto element = std::make_unique<TSdlTitleMusic>(music, path, onStandIn);
     element->HookUp();
     return element;
+}
+
+} // namespace
+
+std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& givenPath)
+{
+    const std::string path = FindFile(givenPath);
+    return MakeElement(OpenPiece(path, false), path, false);
+}
+
+std::function<std::unique_ptr<ITitleMusic>()> OpenTitleMusicAhead(const std::string& givenPath)
+{
+    // Shared by the copies of the function; a piece opened but never asked for is closed with it.
+    struct TOpening {
+        std::string Path;
+        std::future<Mix_Music*> Piece;
+        ~TOpening()
+        {
+            if (!Piece.valid())
+                return;
+            try {
+                Mix_FreeMusic(Piece.get());
+                Mix_CloseAudio();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            } catch (const std::exception&) {
+                // It failed: nothing is open.
+            }
+        }
+    };
+    auto opening = std::make_shared<TOpening>();
+    // The opening lives until the thread is done: its destructor waits for it.
+    opening->Piece = std::async(std::launch::async, [raw = opening.get(), givenPath] {
+        raw->Path = FindFile(givenPath);
+        return OpenPiece(raw->Path, true);
+    });
+    return [opening]() -> std::unique_ptr<ITitleMusic> {
+        if (!opening->Piece.valid())
+            throw EError("EMCIDeviceError", "Das Musikstück ist schon geöffnet");
+        return MakeElement(opening->Piece.get(), opening->Path, true);
+    };
 }
 
 } // namespace pellarino

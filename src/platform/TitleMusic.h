@@ -26,10 +26,20 @@ public:
     virtual TMusicState State() const = 0;
     // Called on the UI thread when the piece has played to its end.
     virtual void SetFinishedHandler(std::function<void()> handler) = 0;
+    // Moves a piece opened on the silent stand-in (see OpenTitleMusicAhead) to the sound device,
+    // keeping its position and whether it plays. Slow; called once the window is on the screen.
+    virtual void UseSoundDevice() {}
 };
 
 // Opens a piece through SDL2_mixer, falling back to SDL's silent "dummy" driver where no sound
 // device exists. Fails with the decoder's own text when the piece cannot be opened.
 std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& path);
+
+// The same, begun now on a thread of its own and on SDL's silent stand-in device: opening the
+// sound device (trying the sound servers and ALSA in turn) takes longer than making the window,
+// yet only the piece can fail the start. The function returned waits for the piece and gives the
+// element (on the calling thread), or throws the failure; it may be called once. The element
+// plays silently until UseSoundDevice is called.
+std::function<std::unique_ptr<ITitleMusic>()> OpenTitleMusicAhead(const std::string& path);
 
 } // namespace pellarino

@@ -7,8 +7,6 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QTranslator>
 
 namespace pellarino {
@@ -26,18 +24,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 QIcon ProgramIcon()
 {
-    QSvgRenderer renderer(QStringLiteral(":/pellarino/pellarino.svg"));
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    // Qt's SVG icon engine draws each size when it is first asked for, not all at start-up.
+    return QIcon(QStringLiteral(":/pellarino/pellarino.svg"));
 }
 
 void InstallGermanQtTexts(QCoreApplication& app)

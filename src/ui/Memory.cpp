@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -453,6 +454,20 @@ bool TfrmZoravel::event(QEvent* event)
             SetOuterBounds(QRect(pos(), FOuter.size()));
     }
     return handled;
+}
+
+void TfrmZoravel::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (FPainted)
+        return;
+    FPainted = true;
+    // Once the window is on the screen, the music moves from its silent stand-in to the sound
+    // device, which takes a moment to open.
+    QTimer::singleShot(0, this, Handler([this] {
+        MediaPlayer1->Music().UseSoundDevice();
+        MediaPlayer1->UpdateButtons();
+    }));
 }
 
 void TfrmZoravel::ShowBack(int card)

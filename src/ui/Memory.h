@@ -95,6 +95,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CreateControls();
@@ -148,6 +149,7 @@ private:
     bool FOuterPending = true;
     QSize FOuterInside; // the inside size SetOuterBounds gave
     mutable QMargins FFrame; // the window manager's frame, once known
+    bool FPainted = false;
 };
 
 // The main window, set as soon as it exists.

@@ -31,7 +31,7 @@ public:
 // A title music that only keeps its state, and logs what was asked of it.
 class TFakeMusic final : public pellarino::ITitleMusic {
 public:
-    explicit TFakeMusic(QStringList* log = nullptr) : FLog(log) {}
+    explicit TFakeMusic(QStringList* log = nullptr, int* deviceMoves = nullptr) : FLog(log), FDeviceMoves(deviceMoves) {}
     void Start() override
     {
         Log("start");
@@ -52,6 +52,11 @@ public:
     double Length() const override { return 10; }
     pellarino::TMusicState State() const override { return FState; }
     void SetFinishedHandler(std::function<void()>) override {}
+    void UseSoundDevice() override
+    {
+        if (FDeviceMoves)
+            ++*FDeviceMoves;
+    }
 
 private:
     void Log(const char* what)
@@ -60,6 +65,7 @@ private:
             *FLog << QString::fromLatin1(what);
     }
     QStringList* FLog;
+    int* FDeviceMoves;
     pellarino::TMusicState FState = pellarino::TMusicState::Stopped;
     double FPosition = 0;
 };

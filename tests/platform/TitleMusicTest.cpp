@@ -68,12 +68,23 @@ TEST(TitleMusic, APieceThatCannotBeOpenedFailsWithTheDecodersText)
     for (const auto& [name, bytes] : cases) {
         if (!bytes.empty())
             dir.Write(name, bytes == "-" ? std::string() : bytes);
+        std::string direct;
         try {
             OpenTitleMusic(dir.Path(name));
             ADD_FAILURE() << name;
         } catch (const EError& error) {
             EXPECT_EQ(error.Kind(), "EMCIDeviceError") << name;
             EXPECT_FALSE(std::string(error.what()).empty()) << name;
+            direct = error.what();
+        }
+        // Opened ahead on the stand-in, it fails alike, when the piece is asked for.
+        auto ahead = OpenTitleMusicAhead(dir.Path(name));
+        try {
+            ahead();
+            ADD_FAILURE() << name;
+        } catch (const EError& error) {
+            EXPECT_EQ(error.Kind(), "EMCIDeviceError") << name;
+            EXPECT_EQ(std::string(error.what()), direct) << name;
         }
     }
     // Neither is opened: a FIFO would block the start, a folder is no piece.
@@ -132,6 +143,36 @@ TEST(TitleMusic, ThePieceIsHeardOnceWhenStoppedAndStartedAgainOrStartedWhilePlay
         ASSERT_TRUE(WaitUntil([&] { return AtEnd(*music); }));
         music->Close();
         EXPECT_NEAR(listener.HeardSeconds(), whole, 0.3);
+    }
+}
+
+TEST(TitleMusic, APieceOpenedAheadIsSilentUntilItMovesToTheDeviceWithItsPositionAndState)
+{
+    for (const bool playing : {true, false}) {
+        TTempDir dir;
+        TListener listener(dir);
+        auto open = OpenTitleMusicAhead(PELLARINO_SAMPLE_MUSIC);
+        auto music = open();
+        EXPECT_EQ(music->State(), TMusicState::Stopped);
+        music->Seek(2.0);
+        if (playing) {
+            music->Start();
+            EXPECT_EQ(music->State(), TMusicState::Playing);
+        }
+        music->UseSoundDevice();
+        EXPECT_EQ(music->State(), playing ? TMusicState::Playing : TMusicState::Stopped) << playing;
+        EXPECT_GE(music->Position(), 2.0) << playing;
+        if (!playing)
+            music->Start();
+        ASSERT_TRUE(WaitUntil([&] { return AtEnd(*music); }));
+        const double length = music->Length();
+        music->Close();
+        // Heard only on the device, from where the stand-in had got to.
+        const double heard = listener.HeardSeconds();
+        EXPECT_GT(heard, 0.0) << playing;
+        EXPECT_LE(heard, length - 2.0 + 0.3) << playing;
+        // Asked for twice: there is only one piece.
+        EXPECT_THROW(open(), EError);
     }
 }
 

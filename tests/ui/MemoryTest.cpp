@@ -68,6 +68,27 @@ private slots:
         QVERIFY(w.panMain->childAt(w.MediaPlayer1->geometry().center()) != w.MediaPlayer1);
     }
 
+    void TheMusicMovesToTheSoundDeviceOnceTheWindowIsPainted()
+    {
+        TGameFolder folder;
+        TRegFileStore store(folder.SettingsFile());
+        QStringList log;
+        int moves = 0;
+        TZoravelServices services;
+        services.OpenMusic = [&] { return std::make_unique<TFakeMusic>(&log, &moves); };
+        services.Store = &store;
+        TfrmZoravel w(services);
+        QCoreApplication::processEvents();
+        QCOMPARE(moves, 0); // not before the window is on the screen
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(moves, 1);
+        w.repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(moves, 1);
+        QCOMPARE(log, (QStringList{"start", "start"}));
+    }
+
     void AThreeByThreeBoardPutsCardFourAtTheTopOfColumnTwo()
     {
         TGameFolder folder;
