@@ -49,6 +49,14 @@ void DecodeEighth(const QString& path)
     std::fclose(file);
 }
 
+void QuietOffscreenPlatform()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (!message.contains(QStringLiteral("propagateSizeHints")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+}
+
 long CurrentRssKiB()
 {
     std::FILE* status = std::fopen("/proc/self/status", "r");

@@ -19,6 +19,9 @@ long PeakMemoryKiB(const QStringList& arguments);
 long CurrentRssKiB();
 void ReportPeakMemory(long startKiB);
 
+// Leaves out the offscreen platform's notice for every window shown.
+void QuietOffscreenPlatform();
+
 // libjpeg's fastest way through a JPEG: decoded at 1/8 of its size on one thread, nothing kept.
 void DecodeEighth(const QString& path);
 

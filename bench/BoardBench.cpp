@@ -288,11 +288,7 @@ int main(int argc, char** argv)
     // Paints right when asked for, not after Qt's usual 5 ms, so what a step leaves to paint is
     // painted within the step.
     qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-    // The offscreen platform says so for every window shown.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (!message.contains(QStringLiteral("propagateSizeHints")))
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    bench::QuietOffscreenPlatform();
     QApplication app(argc, argv);
     gPause.HandleEvents = false;
     if (argc == 4 && QByteArray(argv[1]) == "--memory") {

@@ -4,6 +4,7 @@
 // 1/8-scaled decoding. Fixtures are generated into a temporary folder at start.
 #include "BenchReport.h"
 #include "BenchSupport.h"
+#include "CardBoard.h"
 #include "Image.h"
 #include "PictureFixtures.h"
 
@@ -31,6 +32,7 @@ QString BackPath()
     return gDir->filePath(QStringLiteral("Blattteil.jpg"));
 }
 
+// The naive board: a control per card.
 template <typename TCardWidget>
 struct TBoard {
     TBoard(int cols, int rows, QSize area)
@@ -47,45 +49,80 @@ struct TBoard {
     std::vector<TCardWidget*> cards;
 };
 
-void Show(TImage* card, const QString& path) { card->LoadFromFile(path.toStdString()); }
-void Show(bench::TNaiveImage* card, const QString& path) { card->Load(path); }
-void Clear(TImage* card) { card->Clear(); }
-void Clear(bench::TNaiveImage* card) { card->Load(QString()); }
+// The program's board: one control drawing every card's cell, its pictures decoded on worker
+// threads.
+struct TPellarinoBoard {
+    TPellarinoBoard(int cols, int rows, QSize area) : cells(static_cast<std::size_t>(cols * rows))
+    {
+        parent.resize(area);
+        board = new TCardBoard(cells, &parent);
+        const int w = area.width() / cols, h = area.height() / rows;
+        for (int i = 0; i < cols; ++i)
+            for (int j = 0; j < rows; ++j) {
+                TCardFrame& cell = cells[static_cast<std::size_t>(i * rows + j)];
+                cell = TCardFrame(i * rows + j + 1);
+                cell.setGeometry(QRect(i * w, j * h, w, h));
+            }
+        board->CellsChanged();
+        parent.show();
+    }
+    QWidget parent;
+    std::vector<TCardFrame> cells;
+    TCardBoard* board;
+};
 
-// Loading one picture per card, then the board's first paint.
-template <typename TCardWidget>
-void ShowAll(TBoard<TCardWidget>& board, const std::function<QString(int)>& pathOf)
+void ShowAll(TPellarinoBoard& board, const std::function<QString(int)>& pathOf)
 {
-    for (std::size_t i = 0; i < board.cards.size(); ++i)
-        Show(board.cards[i], pathOf(static_cast<int>(i)));
+    for (std::size_t i = 0; i < board.cells.size(); ++i)
+        board.board->SetPicture(i, LoadPicture(pathOf(static_cast<int>(i)).toStdString()));
+    board.board->WaitForPictures();
     benchmark::DoNotOptimize(board.parent.grab());
 }
 
-template <typename TCardWidget>
+void ClearAll(TPellarinoBoard& board)
+{
+    for (std::size_t i = 0; i < board.cells.size(); ++i)
+        board.board->SetPicture(i, nullptr);
+}
+
+// Loading one picture per card, then the board's first paint.
+void ShowAll(TBoard<bench::TNaiveImage>& board, const std::function<QString(int)>& pathOf)
+{
+    for (std::size_t i = 0; i < board.cards.size(); ++i)
+        board.cards[i]->Load(pathOf(static_cast<int>(i)));
+    benchmark::DoNotOptimize(board.parent.grab());
+}
+
+void ClearAll(TBoard<bench::TNaiveImage>& board)
+{
+    for (auto* card : board.cards)
+        card->Load(QString());
+}
+
+template <typename TBoardKind>
 void CardBacks(benchmark::State& state)
 {
-    TBoard<TCardWidget> board(kBoardCols, kBoardRows, QSize(1600, 1000));
+    TBoardKind board(kBoardCols, kBoardRows, QSize(1600, 1000));
     for (auto _ : state) {
         ShowAll(board, [](int) { return BackPath(); });
         state.PauseTiming();
-        for (auto* card : board.cards)
-            Clear(card);
+        ClearAll(board);
         state.ResumeTiming();
     }
 }
 
-template <typename TCardWidget>
+template <typename TBoardKind>
 void ShowPhotos()
 {
-    TBoard<TCardWidget> board(20, 10, QSize(1600, 1000));
+    TBoardKind board(20, 10, QSize(1600, 1000));
     ShowAll(board, [](int i) { return gPhotos[static_cast<std::size_t>(i)]; });
 }
 
-template <typename TCardWidget>
+template <typename TBoardKind>
 void Photos(benchmark::State& state, const char* kind)
 {
     for (auto _ : state)
-        ShowPhotos<TCardWidget>();
+        ShowPhotos<TBoardKind>();
     state.counters["peak_MiB"] =
         static_cast<double>(bench::PeakMemoryKiB({QStringLiteral("--peak-memory"), QString::fromLatin1(kind), gDir->path()})) / 1024.0;
 }
@@ -110,6 +147,7 @@ void PreviewLargePhotos(benchmark::State& state)
     for (auto _ : state)
         for (int i = 0; i < kLargePhotos; ++i) {
             preview->LoadFromFile(gDir->filePath(QStringLiteral("gross%1.jpg").arg(i)).toStdString());
+            preview->WaitForPicture();
             benchmark::DoNotOptimize(pane.grab());
         }
 }
@@ -143,10 +181,10 @@ void MakeFixtures()
 
 } // namespace
 
-BENCHMARK(CardBacks<TImage>)->Name("CardBacks2250/Pellarino")->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
-BENCHMARK(CardBacks<bench::TNaiveImage>)->Name("CardBacks2250/Naive")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-void PhotosPellarino(benchmark::State& state) { Photos<TImage>(state, "pellarino"); }
-void PhotosNaive(benchmark::State& state) { Photos<bench::TNaiveImage>(state, "naive"); }
+BENCHMARK(CardBacks<TPellarinoBoard>)->Name("CardBacks2250/Pellarino")->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(CardBacks<TBoard<bench::TNaiveImage>>)->Name("CardBacks2250/Naive")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+void PhotosPellarino(benchmark::State& state) { Photos<TPellarinoBoard>(state, "pellarino"); }
+void PhotosNaive(benchmark::State& state) { Photos<TBoard<bench::TNaiveImage>>(state, "naive"); }
 
 BENCHMARK(PhotosPellarino)->Name("Photos200/Pellarino")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PhotosNaive)->Name("Photos200/Naive")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -157,6 +195,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::QuietOffscreenPlatform();
     // A fresh run that only measures the peak memory of showing the photos once.
     if (argc == 4 && QByteArray(argv[1]) == "--peak-memory") {
         QDir fixtures(QString::fromLocal8Bit(argv[3]));
@@ -164,9 +203,9 @@ int main(int argc, char** argv)
             gPhotos.push_back(fixtures.filePath(QStringLiteral("foto%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
         const long start = bench::CurrentRssKiB();
         if (QByteArray(argv[2]) == "naive")
-            ShowPhotos<bench::TNaiveImage>();
+            ShowPhotos<TBoard<bench::TNaiveImage>>();
         else
-            ShowPhotos<TImage>();
+            ShowPhotos<TPellarinoBoard>();
         bench::ReportPeakMemory(start);
         return 0;
     }

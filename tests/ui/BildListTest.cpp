@@ -213,6 +213,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         editor.lbxBilder->setCurrentRow(0);
         QVERIFY(editor.imgVorschau->HasPicture());
+        QVERIFY(editor.imgVorschau->WaitForPicture());
         const QImage shown = editor.imgVorschau->grab().toImage();
         const QRgb topRight = shown.pixel(shown.width() - 8, 8);
         const QRgb topLeft = shown.pixel(8, 8);

@@ -16,6 +16,7 @@ private slots:
         TImage image;
         image.resize(60, 20);
         image.LoadFromFile("Bilder\\Blattteil.jpg");
+        QVERIFY(image.WaitForPicture());
         const QImage shot = image.grab().toImage();
         QCOMPARE(shot.size(), QSize(60, 20));
         // The card back's blue reaches every corner: the picture is stretched, not fitted.
@@ -34,7 +35,7 @@ private slots:
         TImage image;
         image.resize(30, 30);
         image.LoadFromFile("kaputt.jpg"); // the header is sound
-        image.grab();
+        QVERIFY(image.WaitForPicture());
         image.grab();
         QCoreApplication::processEvents();
         image.grab();

@@ -2,11 +2,13 @@
 #include "Image.h"
 
 #include "Application.h"
+#include "DecodeQueue.h"
 #include "Errors.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace pellarino {
@@ -24,7 +26,9 @@ void TImage::LoadFromFile(const std::string& storedPath)
 void TImage::SetPicture(TPictureRef picture)
 {
     FPicture = std::move(picture);
-    FRendered.reset();
+    // What it showed stays until the new picture is decoded.
+    if (!FPicture)
+        FRendered.reset();
     // A picture covers the whole control, so nothing needs to be painted beneath it.
     setAttribute(Qt::WA_OpaquePaintEvent, FPicture != nullptr);
     update();
@@ -35,31 +39,88 @@ void TImage::Clear()
     SetPicture(nullptr);
 }
 
+TImage::~TImage() = default;
+
+QSize TImage::Target() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qMax(1, qRound(width() * ratio)), qMax(1, qRound(height() * ratio)));
+}
+
+bool TImage::Drawn() const
+{
+    return !FPicture || (FRendered && FRendered->size() == Target());
+}
+
 void TImage::paintEvent(QPaintEvent*)
 {
     if (!FPicture || width() <= 0 || height() <= 0)
         return;
-    const qreal ratio = devicePixelRatioF();
-    const QSize target(qMax(1, qRound(width() * ratio)), qMax(1, qRound(height() * ratio)));
-    if (!FRendered || FRendered->size() != target) {
-        try {
-            FRendered = FPicture->Rendered(target);
-        } catch (const std::exception& error) {
-            // Reported once: the control drops the picture, so later repaints show nothing.
-            FPicture.reset();
-            FRendered.reset();
-            setAttribute(Qt::WA_OpaquePaintEvent, false);
-            if (FQuiet) {
-                QTimer::singleShot(0, this, &QWidget::hide);
-                return;
-            }
-            const EError copy("EInvalidGraphic", error.what());
-            QTimer::singleShot(0, qApp, [copy] { ShowException(copy); });
-            return;
+    if (!Drawn()) {
+        if (auto render = FPicture->RenderedFromSource(Target())) {
+            FRendered = std::move(render);
+        } else {
+            if (!FQueue)
+                FQueue = std::make_unique<TDecodeQueue>([this](const TDecoded& result) { Decoded(result); }, 1);
+            FQueue->Request(FPicture, Target());
         }
     }
     QPainter painter(this);
-    painter.drawImage(rect(), *FRendered);
+    if (FRendered)
+        painter.drawImage(rect(), *FRendered);
+    else
+        painter.fillRect(rect(), palette().window());
+}
+
+void TImage::Decoded(const TDecoded& result)
+{
+    if (!FPicture || FPicture->Identity() != result.Identity)
+        return;
+    if (!result.Failure.empty()) {
+        Fail(result.Failure);
+        return;
+    }
+    // Taken at once: the render keeps the source alive.
+    if (auto render = FPicture->RenderedFromSource(Target()))
+        FRendered = std::move(render);
+    update();
+}
+
+void TImage::Fail(const std::string& message)
+{
+    // Reported once: the control drops the picture, so later repaints show nothing.
+    FPicture.reset();
+    FRendered.reset();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+    if (FQuiet) {
+        QTimer::singleShot(0, this, &QWidget::hide);
+        return;
+    }
+    const EError copy("EInvalidGraphic", message);
+    QTimer::singleShot(0, qApp, [copy] { ShowException(copy); });
+}
+
+bool TImage::WaitForPicture(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!Drawn()) {
+        // Drawing asks for the picture; a control not on the screen is drawn all the same.
+        if (isVisible())
+            repaint();
+        else
+            grab();
+        if (Drawn() || !FQueue)
+            break;
+        if (timeoutMs < 0)
+            FQueue->WaitForDone();
+        else if (clock.elapsed() >= timeoutMs)
+            return false;
+        else
+            FQueue->WaitForNext(static_cast<int>(timeoutMs - clock.elapsed()));
+    }
+    return Drawn();
 }
 
 void TImage::mousePressEvent(QMouseEvent* event)

@@ -5,14 +5,21 @@
 
 #include <QWidget>
 
+#include <memory>
+
 namespace pellarino {
 
+class TDecodeQueue;
+struct TDecoded;
+
 // The picture control: draws its picture stretched over its whole size (proportions not kept),
-// can be emptied, and carries a number, its tag.
+// can be emptied, and carries a number, its tag. The picture is decoded on a worker thread and
+// drawn when it is there.
 class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent = nullptr);
+    ~TImage() override;
 
     int Tag() const { return FTag; }
     void SetTag(int tag) { FTag = tag; }
@@ -26,6 +33,9 @@ public:
     // being reported.
     void SetQuiet(bool quiet) { FQuiet = quiet; }
     const TPictureRef& Picture() const { return FPicture; }
+    // Waits until the picture is drawn at the control's size, or failed; at most timeoutMs when
+    // given (-1: no limit). For tests.
+    bool WaitForPicture(int timeoutMs = -1);
 
 signals:
     void Clicked(TImage* sender);
@@ -37,8 +47,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    QSize Target() const;
+    bool Drawn() const;
+    void Decoded(const TDecoded& result);
+    void Fail(const std::string& message);
+
     TPictureRef FPicture;
     std::shared_ptr<const QImage> FRendered;
+    std::unique_ptr<TDecodeQueue> FQueue; // made when first needed
     int FTag = 0;
     bool FPressed = false;
     bool FQuiet = false;
