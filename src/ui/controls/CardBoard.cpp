@@ -132,13 +132,15 @@ bool TCardBoard::IsMissing(const TCardFrame& cell) const
     return cell.FPicture && !cell.ImageRect().isEmpty() && (!cell.FShownIsCurrent || cell.FShown->size() != Target(cell));
 }
 
-QRegion TCardBoard::MissingRegion() const
+QRect TCardBoard::MissingRect() const
 {
-    QRegion missing;
+    // One rectangle around them: a region of thousands of rectangles costs more to build than
+    // painting the cards between them.
+    QRect missing;
     for (const TCardFrame& cell : FCells)
         if (IsMissing(cell))
-            missing += cell.ImageRect().translated(-pos());
-    return missing;
+            missing |= cell.ImageRect();
+    return missing.translated(-pos());
 }
 
 int TCardBoard::PicturesMissing() const
@@ -155,11 +157,11 @@ bool TCardBoard::WaitForPictures(int timeoutMs)
             return false;
         // Drawing the cards still missing asks for their pictures; a result may show that a
         // larger size is needed.
-        const QRegion missing = MissingRegion();
+        const QRect missing = MissingRect();
         if (missing.isEmpty())
             return true;
         repaint(missing);
-        if (MissingRegion().isEmpty())
+        if (PicturesMissing() == 0)
             return true;
         if (timeoutMs < 0) {
             FQueue.WaitForDone();

@@ -46,8 +46,8 @@ private:
     QSize Target(const TCardFrame& cell) const;
     void PaintCell(QPainter& painter, TCardFrame& cell);
     void Decoded(const TDecoded& result);
-    // Where cards wait for their pictures, in the board's coordinates.
-    QRegion MissingRegion() const;
+    // Around the cards that wait for their pictures, in the board's coordinates.
+    QRect MissingRect() const;
     bool IsMissing(const TCardFrame& cell) const;
 
     std::vector<TCardFrame>& FCells;
