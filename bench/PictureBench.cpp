@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -65,6 +66,8 @@ struct TPellarinoBoard {
             }
         board->CellsChanged();
         parent.show();
+        while (!parent.windowHandle()->isExposed())
+            QCoreApplication::processEvents();
     }
     QWidget parent;
     std::vector<TCardFrame> cells;

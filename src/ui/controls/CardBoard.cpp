@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -132,17 +133,6 @@ bool TCardBoard::IsMissing(const TCardFrame& cell) const
     return cell.FPicture && !cell.ImageRect().isEmpty() && (!cell.FShownIsCurrent || cell.FShown->size() != Target(cell));
 }
 
-QRect TCardBoard::MissingRect() const
-{
-    // One rectangle around them: a region of thousands of rectangles costs more to build than
-    // painting the cards between them.
-    QRect missing;
-    for (const TCardFrame& cell : FCells)
-        if (IsMissing(cell))
-            missing |= cell.ImageRect();
-    return missing.translated(-pos());
-}
-
 int TCardBoard::PicturesMissing() const
 {
     return static_cast<int>(std::count_if(FCells.begin(), FCells.end(), [this](const TCardFrame& cell) { return IsMissing(cell); }));
@@ -153,14 +143,28 @@ bool TCardBoard::WaitForPictures(int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (!isVisible())
+        // Nothing is drawn where nobody can see it (a hidden or minimised window).
+        const QWindow* shown = window()->windowHandle();
+        if (!isVisible() || !shown || !shown->isExposed())
             return false;
-        // Drawing the cards still missing asks for their pictures; a result may show that a
-        // larger size is needed.
-        const QRect missing = MissingRect();
+        // The missing pictures are asked for; those already decoded are taken now. One
+        // rectangle around them is drawn: a region of thousands of rectangles costs more to
+        // build than painting the cards between them.
+        QRect missing;
+        for (TCardFrame& cell : FCells) {
+            if (!IsMissing(cell))
+                continue;
+            if (auto render = cell.FPicture->RenderedFromSource(Target(cell))) {
+                cell.FShown = std::move(render);
+                cell.FShownIsCurrent = true;
+            } else {
+                FQueue.Request(cell.FPicture, Target(cell));
+            }
+            missing |= cell.ImageRect();
+        }
         if (missing.isEmpty())
             return true;
-        repaint(missing);
+        repaint(missing.translated(-pos()));
         if (PicturesMissing() == 0)
             return true;
         if (timeoutMs < 0) {

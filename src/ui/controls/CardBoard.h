@@ -31,7 +31,8 @@ public:
     const TCardFrame* CellAt(QPoint inBoardArea) const;
 
     // Waits until every card's picture is decoded and drawn, at most timeoutMs when given (-1:
-    // no limit). Whether all are drawn.
+    // no limit). Whether all are drawn; a window not on the screen draws nothing and waits for
+    // nothing.
     bool WaitForPictures(int timeoutMs = -1);
     // Cards whose picture is not yet drawn at their size.
     int PicturesMissing() const;
@@ -46,8 +47,6 @@ private:
     QSize Target(const TCardFrame& cell) const;
     void PaintCell(QPainter& painter, TCardFrame& cell);
     void Decoded(const TDecoded& result);
-    // Around the cards that wait for their pictures, in the board's coordinates.
-    QRect MissingRect() const;
     bool IsMissing(const TCardFrame& cell) const;
 
     std::vector<TCardFrame>& FCells;
