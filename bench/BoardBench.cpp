@@ -149,7 +149,8 @@ struct TTurnAllFigures {
 };
 
 // "Alle umdrehen" with 1125 distinct photos on the largest board, run in the event loop: a timer
-// that fires as often as it can records the longest stretch without one handled event.
+// due every millisecond records the longest stretch without one handled event. (A timer due at
+// once would keep a core busy and take it from the decoding.)
 TTurnAllFigures TurnAllPhotos()
 {
     TWindow w(50, 45, TList::Photos);
@@ -171,7 +172,8 @@ TTurnAllFigures TurnAllPhotos()
         if (startMissing >= 0 && missing == 0)
             loop.quit();
     });
-    ticker.start(0);
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.start(1);
     QTimer::singleShot(0, [&] {
         clock.start();
         last = 0;

@@ -26,6 +26,20 @@ private slots:
         QVERIFY(!image.HasPicture());
     }
 
+    void ThePictureLoadedNextReplacesTheOneShownAtTheSameSize()
+    {
+        TGameFolder folder;
+        TImage image;
+        image.resize(40, 30);
+        for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::red)}) {
+            const QString name = colour.name().mid(1) + QStringLiteral(".bmp");
+            QVERIFY(fixtures::WriteFile(folder.Path(name), fixtures::Bmp(fixtures::Pattern(16, 16, colour))));
+            image.LoadFromFile(name.toStdString());
+            QVERIFY(image.WaitForPicture());
+            QCOMPARE(QColor(image.grab().toImage().pixel(1, 1)).name(), colour.name());
+        }
+    }
+
     void AFailureWhileDrawingIsReportedOnceAndTheControlThenShowsNothing()
     {
         TGameFolder folder;

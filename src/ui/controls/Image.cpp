@@ -27,6 +27,7 @@ void TImage::SetPicture(TPictureRef picture)
 {
     FPicture = std::move(picture);
     // What it showed stays until the new picture is decoded.
+    FRenderedIsCurrent = false;
     if (!FPicture)
         FRendered.reset();
     // A picture covers the whole control, so nothing needs to be painted beneath it.
@@ -49,7 +50,7 @@ QSize TImage::Target() const
 
 bool TImage::Drawn() const
 {
-    return !FPicture || (FRendered && FRendered->size() == Target());
+    return !FPicture || (FRenderedIsCurrent && FRendered->size() == Target());
 }
 
 void TImage::paintEvent(QPaintEvent*)
@@ -59,6 +60,7 @@ void TImage::paintEvent(QPaintEvent*)
     if (!Drawn()) {
         if (auto render = FPicture->RenderedFromSource(Target())) {
             FRendered = std::move(render);
+            FRenderedIsCurrent = true;
         } else {
             if (!FQueue)
                 FQueue = std::make_unique<TDecodeQueue>([this](const TDecoded& result) { Decoded(result); }, 1);
@@ -81,8 +83,10 @@ void TImage::Decoded(const TDecoded& result)
         return;
     }
     // Taken at once: the render keeps the source alive.
-    if (auto render = FPicture->RenderedFromSource(Target()))
+    if (auto render = FPicture->RenderedFromSource(Target())) {
         FRendered = std::move(render);
+        FRenderedIsCurrent = true;
+    }
     update();
 }
 

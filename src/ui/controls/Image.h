@@ -54,6 +54,7 @@ private:
 
     TPictureRef FPicture;
     std::shared_ptr<const QImage> FRendered;
+    bool FRenderedIsCurrent = false; // else it is what the control showed before
     std::unique_ptr<TDecodeQueue> FQueue; // made when first needed
     int FTag = 0;
     bool FPressed = false;
