@@ -281,6 +281,11 @@ std::function<std::unique_ptr<ITitleMusic>()> OpenTitleMusicAhead(const std::str
     auto opening = std::make_shared<TOpening>();
     // The opening lives until the thread is done: its destructor waits for it.
     opening->Piece = std::async(std::launch::async, [raw = opening.get(), givenPath] {
+        // SDL keeps its error text per thread and frees it only for threads of its own; the
+        // text is copied into the failure before this runs.
+        struct TThreadEnd {
+            ~TThreadEnd() { SDL_TLSCleanup(); }
+        } threadEnd;
         raw->Path = FindFile(givenPath);
         return OpenPiece(raw->Path, true);
     });
