@@ -38,10 +38,6 @@ void AppendNumber(std::string& out, char separator, TNumber value)
     out.append(digits, end);
 }
 
-} // namespace
-
-namespace {
-
 std::string RenderKey(const std::string& identity, QSize size)
 {
     std::string key;
