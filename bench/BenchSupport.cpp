@@ -57,20 +57,6 @@ void QuietOffscreenPlatform()
     });
 }
 
-long CurrentRssKiB()
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    char line[256];
-    long kib = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            kib = std::atol(line + 6);
-    std::fclose(status);
-    return kib;
-}
-
 void ReportPeakMemory(long startKiB)
 {
     rusage usage {};

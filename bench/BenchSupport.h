@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "ResidentMemory.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -16,7 +18,6 @@ namespace bench {
 // program (given the arguments), so no measurement inherits another's peak. The fresh run
 // calls ReportPeakMemory after its work.
 long PeakMemoryKiB(const QStringList& arguments);
-long CurrentRssKiB();
 void ReportPeakMemory(long startKiB);
 
 // Leaves out the offscreen platform's notice for every window shown.

@@ -2,32 +2,15 @@
 // Preloaded into a program by the start-up benchmark: at the first time the program puts a
 // painted window on the screen (QBackingStore::flush), writes the monotonic clock (ns) and the
 // resident memory (KiB) to the file PELLARINO_PROBE_OUT names, and ends the program.
+#include "ResidentMemory.h"
+
 #include <QBackingStore>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <unistd.h>
-
-namespace {
-
-long ResidentKiB()
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    char line[256];
-    long kib = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            kib = std::atol(line + 6);
-    std::fclose(status);
-    return kib;
-}
-
-} // namespace
 
 void QBackingStore::flush(const QRegion& region, QWindow* window, const QPoint& offset)
 {
@@ -38,7 +21,7 @@ void QBackingStore::flush(const QRegion& region, QWindow* window, const QPoint& 
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (const char* out = std::getenv("PELLARINO_PROBE_OUT")) {
         if (std::FILE* file = std::fopen(out, "w")) {
-            std::fprintf(file, "%lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, ResidentKiB());
+            std::fprintf(file, "%lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, bench::CurrentRssKiB());
             std::fclose(file);
         }
     }

@@ -2,6 +2,7 @@
 #include "DecodeQueue.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
 
@@ -95,6 +96,26 @@ void TDecodeQueue::WaitForNext(int timeoutMs)
         }
     }
     QCoreApplication::sendPostedEvents(FReceiver.get(), QEvent::MetaCall);
+}
+
+bool TDecodeQueue::WaitUntil(const std::function<bool()>& done, const std::function<void()>& ask, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        ask();
+        if (done())
+            return true;
+        if (timeoutMs < 0) {
+            WaitForDone();
+            continue;
+        }
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        WaitForNext(static_cast<int>(left));
+    }
+    return true;
 }
 
 void TDecodeQueue::WaitForDone()

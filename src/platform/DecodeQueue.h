@@ -46,6 +46,10 @@ public:
     void WaitForDone();
     // Waits until the next decoding is done or the time is up, and hands out what is done.
     void WaitForNext(int timeoutMs);
+    // For a control waiting for its pictures: runs ask (which asks for what is missing and
+    // draws what is there) until done() holds, waiting for the decodings in between; at most
+    // timeoutMs (-1: no limit). Whether done() holds.
+    bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& ask, int timeoutMs);
 
 private:
     struct TJob;

@@ -66,19 +66,7 @@ struct TResults {
     }
 };
 
-class DecodeQueueTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FOld = QDir::currentPath();
-        QDir::setCurrent(Dir.Root());
-    }
-    void TearDown() override { QDir::setCurrent(FOld); }
-    TTempDir Dir;
-
-private:
-    QString FOld;
-};
+class DecodeQueueTest : public TInTempDirTest {};
 
 } // namespace
 

@@ -31,21 +31,7 @@ std::string FailureOf(const std::function<void()>& action)
     return "(no failure)";
 }
 
-// Loading resolves relative paths against the current directory; the tests work in their own.
-class PictureTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FOld = QDir::currentPath();
-        QDir::setCurrent(Dir.Root());
-    }
-    void TearDown() override { QDir::setCurrent(FOld); }
-
-    TTempDir Dir;
-
-private:
-    QString FOld;
-};
+class PictureTest : public TInTempDirTest {};
 
 } // namespace
 

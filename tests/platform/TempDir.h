@@ -32,3 +32,20 @@ public:
 private:
     QTemporaryDir FDir;
 };
+
+// A test that works in its own temporary folder: loading resolves relative paths against the
+// current directory.
+class TInTempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOld = QDir::currentPath();
+        QDir::setCurrent(Dir.Root());
+    }
+    void TearDown() override { QDir::setCurrent(FOld); }
+
+    TTempDir Dir;
+
+private:
+    QString FOld;
+};

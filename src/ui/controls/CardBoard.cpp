@@ -6,7 +6,6 @@
 #include "WindowLook.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -140,13 +139,11 @@ int TCardBoard::PicturesMissing() const
 
 bool TCardBoard::WaitForPictures(int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        // Nothing is drawn where nobody can see it (a hidden or minimised window).
-        const QWindow* shown = window()->windowHandle();
-        if (!isVisible() || !shown || !shown->isExposed())
-            return false;
+    // Nothing is drawn where nobody can see it (a hidden or minimised window).
+    const QWindow* shown = window()->windowHandle();
+    if (!isVisible() || !shown || !shown->isExposed())
+        return false;
+    return FQueue.WaitUntil([this] { return PicturesMissing() == 0; }, [this] {
         // The missing pictures are asked for; those already decoded are taken now. One
         // rectangle around them is drawn: a region of thousands of rectangles costs more to
         // build than painting the cards between them.
@@ -162,20 +159,8 @@ bool TCardBoard::WaitForPictures(int timeoutMs)
             }
             missing |= cell.ImageRect();
         }
-        if (missing.isEmpty())
-            return true;
         repaint(missing.translated(-pos()));
-        if (PicturesMissing() == 0)
-            return true;
-        if (timeoutMs < 0) {
-            FQueue.WaitForDone();
-            continue;
-        }
-        const qint64 left = timeoutMs - clock.elapsed();
-        if (left <= 0)
-            return false;
-        FQueue.WaitForNext(static_cast<int>(left));
-    }
+    }, timeoutMs);
 }
 
 void TCardBoard::mousePressEvent(QMouseEvent* event)

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 namespace pellarino {
@@ -107,24 +106,16 @@ void TImage::Fail(const std::string& message)
 
 bool TImage::WaitForPicture(int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!Drawn()) {
-        // Drawing asks for the picture; a control not on the screen is drawn all the same.
+    // Drawing asks for the picture; a control not on the screen is drawn all the same.
+    const auto draw = [this] {
         if (isVisible())
             repaint();
         else
             grab();
-        if (Drawn() || !FQueue)
-            break;
-        if (timeoutMs < 0)
-            FQueue->WaitForDone();
-        else if (clock.elapsed() >= timeoutMs)
-            return false;
-        else
-            FQueue->WaitForNext(static_cast<int>(timeoutMs - clock.elapsed()));
-    }
-    return Drawn();
+    };
+    if (!Drawn())
+        draw();
+    return !FQueue ? Drawn() : FQueue->WaitUntil([this] { return Drawn(); }, draw, timeoutMs);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event)
