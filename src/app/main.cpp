@@ -5,6 +5,8 @@
 #include "Memory.h"
 #include "Pause.h"
 #include "Random.h"
+#include "Shutdown.h"
+#include "TerminationSignals.h"
 #include "Text.h"
 #include "TitleMusic.h"
 #include "UserSettingsStore.h"
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSessionManager>
 
 #include <memory>
 
@@ -44,6 +47,12 @@ int main(int argc, char** argv)
     auto openMusic = OpenTitleMusicAhead(kMusicFileName);
     TApplication app(argc, argv);
 
+    // A shutdown or logout with the game open ends it as its close box does, settings stored:
+    // the service manager's SIGTERM, Ctrl+C in a terminal, a closed terminal.
+    TShutdown shutdown;
+    TTerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TTerminationSignals::Received, &shutdown, &TShutdown::Request);
+
     // The program's services: the window takes them, tests put their own in their place.
     TPause pause;
     TRandom random;
@@ -61,6 +70,9 @@ int main(int argc, char** argv)
         ShowStartFailure(error, reinterpret_cast<const void*>(&main));
         return 1;
     }
+    // The desktop session's end: the settings are stored now, since the display connection may
+    // be gone before the session manager lets the program end by itself.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(), Handler([&window] { window->SaveDefaults(); }));
     window->show();
     const int result = app.exec();
     // The window is hidden by now; destroying it stores the settings, then closes the music.

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "TerminationSignals.h"
+
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pellarino {
+
+namespace {
+
+constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
+
+// Written by the constructor before the handlers are installed, read by the handler only.
+volatile std::sig_atomic_t gWriteEnd = -1;
+// Set by the handler; a signal that finds it set ends the program.
+volatile std::sig_atomic_t gReceived = 0;
+
+// Only async-signal-safe calls here: write, signal, raise.
+extern "C" void OnTerminationSignal(int signal)
+{
+    if (gReceived) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    gReceived = 1;
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    // The pipe is non-blocking; a full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = ::write(gWriteEnd, &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
+{
+    if (gWriteEnd != -1)
+        throw std::logic_error("termination signals are already watched");
+    if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("no pipe for the termination signals");
+    gReceived = 0;
+    gWriteEnd = FPipe[1];
+    FNotifier = new QSocketNotifier(FPipe[0], QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::ReadPipe);
+
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls of the rest of the program go on as if nothing happened.
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kSignals)
+        sigaction(signal, &action, nullptr);
+}
+
+TTerminationSignals::~TTerminationSignals()
+{
+    for (const int signal : kSignals)
+        std::signal(signal, SIG_DFL);
+    gWriteEnd = -1;
+    ::close(FPipe[0]);
+    ::close(FPipe[1]);
+}
+
+void TTerminationSignals::ReadPipe()
+{
+    unsigned char byte = 0;
+    ssize_t got = 0;
+    // Drained whole: one wake-up per signal is enough, the rest are repeats.
+    int last = 0;
+    while ((got = ::read(FPipe[0], &byte, 1)) == 1)
+        last = byte;
+    if (last != 0)
+        emit Received(last);
+}
+
+} // namespace pellarino
