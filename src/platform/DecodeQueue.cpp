@@ -15,6 +15,8 @@ struct TDecodeQueue::TJob {
     QSize Size;
     std::vector<std::weak_ptr<const TPicture>> Wanted;
     bool Started = false;
+    // The largest size asked for once the decoding had started.
+    QSize Later;
 };
 
 TDecodeQueue::TDecodeQueue(TCallback done, int threads) : FDone(std::move(done)), FReceiver(std::make_unique<QObject>())
@@ -36,14 +38,15 @@ void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
         std::lock_guard lock(FMutex);
         auto& pending = FPending[picture->Identity()];
         if (pending) {
-            // Once started, the decoding keeps its size; a larger one is asked for again when
-            // its result is drawn.
-            if (!pending->Started)
+            // A running decoding keeps its size; a larger one is decoded after it (see Run).
+            if (pending->Started)
+                pending->Later = pending->Later.expandedTo(size);
+            else
                 pending->Size = pending->Size.expandedTo(size);
             pending->Wanted.push_back(picture);
             return;
         }
-        pending = std::make_shared<TJob>(TJob{picture->Identity(), size, {picture}});
+        pending = std::make_shared<TJob>(TJob{picture->Identity(), size, {picture}, false, QSize()});
         job = pending;
     }
     FPool.start([this, job] { Run(job); });
@@ -79,11 +82,26 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
             result.Failure = error.what();
         }
     }
+    // The job leaves the pending ones before its result is posted: a request from then on
+    // starts a decoding of its own instead of joining one that is over. What was asked for
+    // while this one ran is decoded next, unless this result already covers it or failed.
+    std::shared_ptr<TJob> next;
+    {
+        std::lock_guard lock(FMutex);
+        FPending.erase(job->Identity);
+        const bool covered = result.Source && result.Source->width() >= job->Later.width() &&
+                             result.Source->height() >= job->Later.height();
+        if (!job->Wanted.empty() && !FCancel && result.Failure.empty() && !covered) {
+            next = std::make_shared<TJob>(TJob{job->Identity, job->Later, std::move(job->Wanted), false, QSize()});
+            FPending[job->Identity] = next;
+        }
+        ++FFinishedCount;
+        FFinished.notify_all();
+    }
+    if (next)
+        FPool.start([this, next] { Run(next); });
     if (deliver)
         QMetaObject::invokeMethod(FReceiver.get(), [this, result] { FDone(result); }, Qt::QueuedConnection);
-    std::lock_guard lock(FMutex);
-    FPending.erase(job->Identity);
-    FFinished.notify_all();
 }
 
 void TDecodeQueue::WaitForNext(int timeoutMs)
@@ -91,8 +109,8 @@ void TDecodeQueue::WaitForNext(int timeoutMs)
     {
         std::unique_lock lock(FMutex);
         if (!FPending.empty()) {
-            const std::size_t before = FPending.size();
-            FFinished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FPending.size() < before; });
+            const std::uint64_t before = FFinishedCount;
+            FFinished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FFinishedCount != before; });
         }
     }
     QCoreApplication::sendPostedEvents(FReceiver.get(), QEvent::MetaCall);

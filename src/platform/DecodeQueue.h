@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,7 +27,8 @@ struct TDecoded {
 
 // Decodes pictures' sources on worker threads, so a board of photos never holds the window.
 // At most one decoding per file runs or waits at a time; a request for a file already waiting
-// only raises the size it is decoded at. A waiting decoding that no picture wants any more is
+// only raises the size it is decoded at, and one for a file being decoded at a smaller size is
+// decoded once that is done. A waiting decoding that no picture wants any more is
 // skipped. Results are handed to the callback on the thread that made the queue, in its event
 // loop.
 class TDecodeQueue {
@@ -61,6 +63,7 @@ private:
     std::mutex FMutex;
     std::condition_variable FFinished;
     std::unordered_map<std::string, std::shared_ptr<TJob>> FPending;
+    std::uint64_t FFinishedCount = 0; // decodings done, under FMutex
     QThreadPool FPool;
 };
 

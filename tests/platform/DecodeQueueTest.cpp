@@ -30,6 +30,16 @@ public:
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [this] { return FStarted; });
     }
+    bool Started() const
+    {
+        std::lock_guard lock(FMutex);
+        return FStarted;
+    }
+    bool CalledOff() const
+    {
+        std::lock_guard lock(FMutex);
+        return FCalledOff;
+    }
 
 protected:
     QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
@@ -38,8 +48,10 @@ protected:
         FStarted = true;
         FChanged.notify_all();
         while (!FOpen) {
-            if (cancel && *cancel)
+            if (cancel && *cancel) {
+                FCalledOff = true;
                 throw EDecodeCancelled();
+            }
             FChanged.wait_for(lock, std::chrono::milliseconds(5));
         }
         QImage image(size, QImage::Format_RGB32);
@@ -51,6 +63,7 @@ private:
     mutable std::mutex FMutex;
     mutable std::condition_variable FChanged;
     mutable bool FStarted = false;
+    mutable bool FCalledOff = false;
     bool FOpen = false;
 };
 
@@ -132,8 +145,44 @@ TEST_F(DecodeQueueTest, AWaitingFileNoPictureWantsIsSkippedAndTheRunningOneCalle
         gate->WaitUntilStarted();
         auto unwanted = std::make_shared<TGatedPicture>("unwanted");
         queue.Request(unwanted, QSize(1, 1));
+        const std::weak_ptr<TGatedPicture> watched = unwanted;
         unwanted.reset(); // the card shows something else now
+        EXPECT_TRUE(watched.expired()) << "the queue holds no picture it waits to decode";
         // The queue ends while the gate is still shut: its decoding is called off, not awaited.
     }
+    EXPECT_TRUE(gate->CalledOff());
     EXPECT_TRUE(results.List.empty());
+}
+
+TEST_F(DecodeQueueTest, ALargerSizeAskedForWhileTheFileIsDecodedIsDecodedAfterIt)
+{
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 1);
+    const auto photo = std::make_shared<TGatedPicture>("foto");
+    queue.Request(photo, QSize(10, 10));
+    photo->WaitUntilStarted();
+    // The window grew while the small source was being decoded; a smaller size joins it.
+    queue.Request(photo, QSize(40, 30));
+    queue.Request(photo, QSize(5, 5));
+    photo->Open();
+    queue.WaitForDone();
+    ASSERT_FALSE(results.List.empty());
+    ASSERT_TRUE(results.List.back().Source);
+    EXPECT_EQ(results.List.back().Source->size(), QSize(40, 30));
+    EXPECT_EQ(results.List.size(), 2u);
+    EXPECT_FALSE(queue.Pending(photo->Identity()));
+}
+
+TEST_F(DecodeQueueTest, ASizeAskedForWhileTheFileIsDecodedThatTheResultCoversIsNotDecodedAgain)
+{
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 1);
+    const auto photo = std::make_shared<TGatedPicture>("foto");
+    queue.Request(photo, QSize(40, 30));
+    photo->WaitUntilStarted();
+    queue.Request(photo, QSize(20, 30));
+    photo->Open();
+    queue.WaitForDone();
+    ASSERT_EQ(results.List.size(), 1u);
+    EXPECT_EQ(results.List[0].Source->size(), QSize(40, 30));
 }
