@@ -32,35 +32,48 @@ std::string MixerError()
     return text && *text ? std::string(text) : std::string("Unbekannter Fehlercode");
 }
 
+// The mixer on the audio device SDL chose; the format of every opening.
+bool OpenMixer()
+{
+    return Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0;
+}
+
+// Undoes OpenMixer and the audio subsystem's start.
+void CloseMixer()
+{
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The audio subsystem and the mixer on it; nothing stays open when it fails.
+bool OpenAudio()
+{
+    // SDL would otherwise take SIGINT and SIGTERM for itself, and the program would ignore them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (OpenMixer())
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
 // SDL's silent device, which opens at once.
 bool OpenStandIn()
 {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    const bool open = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0;
+    const bool open = OpenAudio();
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (!open)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return open;
 }
 
 bool OpenDevice()
 {
-    // SDL would otherwise take SIGINT and SIGTERM for itself, and the program would ignore them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0)
-            return true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (OpenAudio())
+        return true;
     // No sound device: the piece still opens and runs its course, silently.
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0)
-        return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    return OpenAudio();
 }
 
 class TSdlTitleMusic final : public ITitleMusic {
@@ -99,12 +112,13 @@ public:
         if (!FMusic)
             return;
         gPlaying = nullptr;
+        // Takes SDL's audio lock, under which the audio thread runs the hook: once this returns,
+        // no hook runs or will run, so nothing touches this element from there any more.
         Mix_HookMusicFinished(nullptr);
         Mix_HaltMusic();
         Mix_FreeMusic(FMusic);
         FMusic = nullptr;
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        CloseMixer();
     }
 
     void Seek(double seconds) override
@@ -113,8 +127,12 @@ public:
             return;
         seconds = std::clamp(seconds, 0.0, Length());
         if (Length() > 0 && seconds >= Length()) {
-            // Moving to the end is the end of the piece.
+            // Moving to the end is the end of the piece, told once, now. SDL_mixer calls its
+            // hook inside Mix_HaltMusic when the piece was playing, so the hook is taken off
+            // around it (under SDL's audio lock, see Close).
+            Mix_HookMusicFinished(nullptr);
             Mix_HaltMusic();
+            HookUp();
             FAtEnd = true;
             Notify();
             return;
@@ -165,8 +183,7 @@ public:
         Mix_Music* music = nullptr;
         if (OpenDevice() && !(music = Mix_LoadMUS(FPath.c_str()))) {
             // The file went away in between: the piece is closed, as if it had never opened.
-            Mix_CloseAudio();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            CloseMixer();
         }
         if (!music)
             return;
@@ -230,14 +247,12 @@ Mix_Music* OpenPiece(const std::string& path, bool onStandIn)
     Mix_Music* music = Mix_LoadMUS(path.c_str());
     if (!music) {
         const std::string error = MixerError();
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        CloseMixer();
         throw EError("EMCIDeviceError", error);
     }
     if (Mix_MusicDuration(music) <= 0) {
         Mix_FreeMusic(music);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        CloseMixer();
         throw EError("EMCIDeviceError", "Das Musikstück " + path + " enthält keine abspielbare Musik");
     }
     return music;
@@ -271,8 +286,7 @@ std::function<std::unique_ptr<ITitleMusic>()> OpenTitleMusicAhead(const std::str
                 return;
             try {
                 Mix_FreeMusic(Piece.get());
-                Mix_CloseAudio();
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                CloseMixer();
             } catch (const std::exception&) {
                 // It failed: nothing is open.
             }

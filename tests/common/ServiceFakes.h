@@ -51,7 +51,15 @@ public:
     double Position() const override { return FPosition; }
     double Length() const override { return 10; }
     pellarino::TMusicState State() const override { return FState; }
-    void SetFinishedHandler(std::function<void()>) override {}
+    void SetFinishedHandler(std::function<void()> handler) override { FFinished = std::move(handler); }
+    // The piece plays to its end, and the end is told as the real element tells it.
+    void PlayToTheEnd()
+    {
+        FPosition = Length();
+        FState = pellarino::TMusicState::Stopped;
+        if (FFinished)
+            FFinished();
+    }
     void UseSoundDevice() override
     {
         if (FDeviceMoves)
@@ -68,4 +76,5 @@ private:
     int* FDeviceMoves;
     pellarino::TMusicState FState = pellarino::TMusicState::Stopped;
     double FPosition = 0;
+    std::function<void()> FFinished;
 };

@@ -3,9 +3,13 @@
 #include "TempDir.h"
 #include "TitleMusic.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -181,8 +185,16 @@ TEST(TitleMusic, AfterItsEndThePieceStaysSilentUntilStartedFromTheBeginning)
     TTempDir dir;
     TListener listener(dir);
     auto music = OpenTitleMusic(PELLARINO_SAMPLE_MUSIC);
+    std::vector<Qt::HANDLE> ends;
+    music->SetFinishedHandler([&] { ends.push_back(QThread::currentThreadId()); });
     music->Start();
     ASSERT_TRUE(WaitUntil([&] { return AtEnd(*music); }));
+    // The end is told on the thread that uses the piece, in its event loop.
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !ends.empty();
+    }));
+    EXPECT_EQ(ends, std::vector<Qt::HANDLE>{QThread::currentThreadId()});
     EXPECT_EQ(music->Position(), music->Length());
     music->Stop();
     music->Start();
@@ -191,4 +203,24 @@ TEST(TitleMusic, AfterItsEndThePieceStaysSilentUntilStartedFromTheBeginning)
     const double length = music->Length();
     music->Close();
     EXPECT_NEAR(listener.HeardSeconds(), 2 * length, 0.6);
+}
+
+TEST(TitleMusic, MovingToTheEndTellsTheEndOnce)
+{
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "playing" : "stopped");
+        auto music = OpenTitleMusic(PELLARINO_SAMPLE_MUSIC);
+        int ends = 0;
+        music->SetFinishedHandler([&] { ++ends; });
+        if (playing) {
+            music->Start();
+            ASSERT_EQ(music->State(), TMusicState::Playing);
+        }
+        music->Seek(music->Length());
+        EXPECT_EQ(ends, 1);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(AtEnd(*music));
+    }
 }

@@ -184,6 +184,22 @@ private slots:
         QCOMPARE(boxes.Shown.size(), 1);
     }
 
+    void TheMediaPlayersButtonsFollowThePiecesEnd()
+    {
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        QVERIFY(test.Show());
+        TMediaPlayer& player = *w.MediaPlayer1;
+        QVERIFY(player.Button(TMediaPlayer::btStop)->isEnabled());
+        auto* music = dynamic_cast<TFakeMusic*>(&player.Music());
+        QVERIFY(music);
+        music->PlayToTheEnd();
+        QVERIFY(player.Button(TMediaPlayer::btPlay)->isEnabled());
+        QVERIFY(!player.Button(TMediaPlayer::btStop)->isEnabled());
+        QVERIFY(!player.Button(TMediaPlayer::btNext)->isEnabled());
+    }
+
     void OnlyTheMediaPlayerTakesTheFocusAndItsKeysWork()
     {
         TGameFolder folder;
