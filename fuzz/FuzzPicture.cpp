@@ -3,6 +3,7 @@
 // sizes: JPEG, BMP and ICO by the first byte's choice, EMF and WMF through the converter child
 // (FuzzMetafile). Nothing may crash or hang; a failure is one of the program's messages.
 #include "Errors.h"
+#include "MetafileConverter.h"
 #include "Picture.h"
 
 #include <QGuiApplication>
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    pellarino::SetMetafileConverterPath(PELLARINO_METAFILE_CONVERTER);
     char pattern[] = "/dev/shm/pellarino-fuzz-XXXXXX";
     gFolder = ::mkdtemp(pattern) ? pattern : "/tmp";
     return 0;

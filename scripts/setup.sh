@@ -10,7 +10,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libjpeg-dev libemf2svg-dev libwmf-dev libsdl2-mixer-dev
+  libjpeg-dev libemf2svg-dev libwmf-dev libsdl2-mixer-dev libseccomp-dev
   # run: the X11 platform plugin, Qt's German texts, the fonts of the layout, the metafile fonts,
   # the emoji of the sample pictures
   qt6-qpa-plugins qt6-translations-l10n

@@ -3,248 +3,217 @@
 
 #include "Limits.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <emf2svg.h>
-extern "C" {
-#include <libwmf/api.h>
-#include <libwmf/svg.h>
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PELLARINO_ADDRESS_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELLARINO_ADDRESS_SANITIZER
-#endif
-#endif
 
 namespace pellarino {
 
 namespace {
 
-void WriteAll(int fd, const char* data, std::size_t size)
+std::mutex gPathMutex;
+std::string gPath; // under gPathMutex; empty: beside the running program
+
+// A descriptor closed when it goes out of scope.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : FFd(fd) {}
+    ~TFd()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return FFd; }
+    void Reset(int fd = -1)
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = fd;
+    }
+
+private:
+    int FFd;
+};
+
+// The metafile as the converter's standard input: a file in memory, written whole before the
+// converter starts, so neither side waits for the other and no write can meet a closed pipe.
+int InputFile(const std::string& bytes)
 {
-    while (size > 0) {
-        const auto n = ::write(fd, data, size);
+    const int fd = ::memfd_create("pellarino-metafile", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// Starts the converter with the input as its standard input and the pipe's writing end as its
+// standard output; standard error goes nowhere, and no other descriptor of the game reaches it
+// (they are closed in the child, whichever thread opened them).
+pid_t Spawn(const std::string& path, const char* kind, int input, int output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // Every signal at its default and none blocked, whatever the game set for itself; a process
+    // group of its own, so a Ctrl+C meant for the game does not take the picture with it.
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    char* const argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(kind), nullptr};
+    // A minimal environment: the converter reads nothing of the user's.
+    char* const envp[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+// Waits for the converter's end until the deadline, then kills it; whether it ended well.
+bool Reap(pid_t pid, std::chrono::steady_clock::time_point deadline, bool kill)
+{
+    int status = 0;
+    for (;;) {
+        if (kill)
+            ::kill(pid, SIGKILL);
+        const pid_t got = ::waitpid(pid, &status, kill ? 0 : WNOHANG);
+        if (got == pid)
+            return !kill && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (got < 0 && errno != EINTR)
+            return false;
+        if (got == 0) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                kill = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 }
 
-TConvertResult RunIsolated(const std::function<bool(std::string&)>& work, int timeoutMs, std::string& out)
+TConvertResult RunConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& out,
+                            const std::atomic<bool>* cancel)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return TConvertResult::Failed;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return TConvertResult::Failed;
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-#ifndef PELLARINO_ADDRESS_SANITIZER
-        // A file whose conversion needs more memory than this is no picture; the sanitizers
-        // reserve far more address space of their own, so they go without the limit.
-        const rlimit limit {static_cast<rlim_t>(kMetafileChildAddressSpace), static_cast<rlim_t>(kMetafileChildAddressSpace)};
-        ::setrlimit(RLIMIT_AS, &limit);
-#endif
-        std::string result;
-        const bool ok = work(result);
-        if (ok)
-            WriteAll(fds[1], result.data(), result.size());
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(fds[1]);
-
     out.clear();
-    bool timedOut = false;
+    const std::string path = MetafileConverterPath();
+    TFd input(InputFile(bytes));
+    int fds[2];
+    if (input.Get() < 0 || ::pipe2(fds, O_CLOEXEC) != 0)
+        return TConvertResult::Failed;
+    TFd reading(fds[0]);
+    TFd writing(fds[1]);
+    const pid_t pid = Spawn(path, kind, input.Get(), writing.Get());
+    if (pid < 0)
+        return ::access(path.c_str(), X_OK) == 0 ? TConvertResult::Failed : TConvertResult::NoConverter;
+    writing.Reset();
+    input.Reset();
+
+    // Read in short slices, so a conversion no longer wanted is called off promptly.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    TConvertResult result = TConvertResult::Ok;
     char buffer[65536];
     for (;;) {
+        if (cancel && *cancel) {
+            result = TConvertResult::Cancelled;
+            break;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
-            timedOut = true;
+            result = TConvertResult::TimedOut;
             break;
         }
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
+        pollfd p{reading.Get(), POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
+        if (ready < 0 && errno != EINTR) {
+            result = TConvertResult::Failed;
+            break;
+        }
+        if (ready <= 0)
             continue;
-        if (ready <= 0) {
-            timedOut = ready == 0;
-            break;
-        }
-        const auto n = ::read(fds[0], buffer, sizeof buffer);
+        const auto n = ::read(reading.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
+        // An SVG far beyond any picture the game would draw is not read to its end.
+        if (out.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxPictureBytes)) {
+            result = TConvertResult::Failed;
+            break;
+        }
         out.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fds[0]);
-    if (timedOut)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timedOut)
-        return TConvertResult::TimedOut;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty() ? TConvertResult::Ok : TConvertResult::Failed;
-}
-
-} // namespace
-
-TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg)
-{
-    return RunIsolated(
-        [&](std::string& result) {
-            // libemf2svg reads record headers past the end of its input; give it zeroed slack.
-            std::string padded = emf;
-            padded.append(4096, '\0');
-            generatorOptions options{};
-            options.nameSpace = const_cast<char*>("");
-            options.svgDelimiter = true;
-            char* out = nullptr;
-            size_t outLength = 0;
-            const int ok = emf2svg(padded.data(), emf.size(), &out, &outLength, &options);
-            if (ok && out)
-                result.assign(out, outLength);
-            std::free(out);
-            return ok != 0 && !result.empty();
-        },
-        timeoutMs, svg);
-}
-
-namespace {
-
-// libwmf writes SVG that is not always well-formed XML; this makes it acceptable to Qt Svg.
-std::string RepairWmfSvg(const std::string& svg);
-
-} // namespace
-
-TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg)
-{
-    const auto result = RunIsolated(
-        [&](std::string& out) {
-            wmfAPI* api = nullptr;
-            wmfAPI_Options options{};
-            options.function = wmf_svg_function;
-            if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL, &options) != wmf_E_None)
-                return false;
-            std::string bytes = wmf;
-            bool ok = false;
-            if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) == wmf_E_None) {
-                wmfD_Rect bbox{};
-                if (wmf_scan(api, 0, &bbox) == wmf_E_None) {
-                    auto* data = WMF_SVG_GetData(api);
-                    data->out = wmf_stream_create(api, nullptr);
-                    data->Description = const_cast<char*>("Pellarino");
-                    data->bbox = bbox;
-                    unsigned int width = 0;
-                    unsigned int height = 0;
-                    wmf_display_size(api, &width, &height, 72, 72);
-                    data->width = width ? width : 100;
-                    data->height = height ? height : 100;
-                    const bool played = wmf_play(api, 0, &bbox) == wmf_E_None;
-                    char* text = nullptr;
-                    unsigned long length = 0;
-                    wmf_stream_destroy(api, data->out, &text, &length);
-                    if (played && text) {
-                        out.assign(text, length);
-                        ok = !out.empty();
-                    }
-                }
-            }
-            wmf_api_destroy(api);
-            return ok;
-        },
-        timeoutMs, svg);
-    if (result == TConvertResult::Ok)
-        svg = RepairWmfSvg(svg);
+    const bool ended = Reap(pid, deadline, result != TConvertResult::Ok);
+    if (result == TConvertResult::Ok && (!ended || out.empty()))
+        result = std::chrono::steady_clock::now() >= deadline ? TConvertResult::TimedOut : TConvertResult::Failed;
+    if (result != TConvertResult::Ok)
+        out.clear();
     return result;
 }
 
-namespace {
+} // namespace
 
-std::string RepairWmfSvg(const std::string& svg)
+void SetMetafileConverterPath(std::string path)
 {
-    // libwmf copies text bytes of the metafile verbatim (Windows code page) and leaves '&' and
-    // '<' unescaped; declare the encoding and escape them. Inside a <text> element everything up
-    // to its end tag is the metafile's text; elsewhere a '<' that cannot start a tag is text too.
-    std::string body = svg;
-    const auto declEnd = body.find("?>");
-    if (body.rfind("<?xml", 0) == 0 && declEnd != std::string::npos)
-        body.erase(0, declEnd + 2);
-    std::string out = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"?>";
-    out.reserve(body.size() + 64);
-    auto escaped = [&](char c) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '&')
-            out += "&amp;";
-        else
-            out += c;
-    };
-    std::size_t i = 0;
-    while (i < body.size()) {
-        const char c = body[i];
-        if (c == '<') {
-            const char next = i + 1 < body.size() ? body[i + 1] : ' ';
-            if (!std::isalpha(static_cast<unsigned char>(next)) && next != '/' && next != '!' && next != '?') {
-                escaped(c);
-                ++i;
-                continue;
-            }
-            const auto close = body.find('>', i);
-            if (close == std::string::npos) {
-                out.append(body, i, std::string::npos);
-                break;
-            }
-            const std::string_view tag(body.data() + i, close + 1 - i);
-            out += tag;
-            i = close + 1;
-            const bool textStart = tag.rfind("<text", 0) == 0 && (tag.size() == 6 || !std::isalnum(static_cast<unsigned char>(tag[5]))) &&
-                                   tag[tag.size() - 2] != '/';
-            if (textStart) {
-                const auto end = body.find("</text>", i);
-                const auto stop = end == std::string::npos ? body.size() : end;
-                for (; i < stop; ++i)
-                    escaped(body[i]);
-            }
-            continue;
-        }
-        if (c == '&') {
-            const auto semi = body.find(';', i);
-            const bool entity = semi != std::string::npos && semi - i <= 8 && semi > i + 1;
-            out += entity ? "&" : "&amp;";
-            ++i;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
+    std::lock_guard lock(gPathMutex);
+    gPath = std::move(path);
 }
 
-} // namespace
+std::string MetafileConverterPath()
+{
+    std::lock_guard lock(gPathMutex);
+    if (gPath.empty()) {
+        // Found as the launcher finds the game: relative to the running program, so an installed
+        // tree can be moved.
+        std::error_code error;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        gPath = (error ? std::filesystem::path(".") : self.parent_path()) / "pellarino-metafile";
+    }
+    return gPath;
+}
+
+TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel)
+{
+    return RunConverter("emf", emf, timeoutMs, svg, cancel);
+}
+
+TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel)
+{
+    return RunConverter("wmf", wmf, timeoutMs, svg, cancel);
+}
 
 namespace {
 
@@ -262,6 +231,17 @@ std::uint16_t Read16(const std::string& bytes, std::size_t at)
 }
 
 } // namespace
+
+bool IsMetafileHeader(const std::string& start, bool enhanced)
+{
+    if (enhanced)
+        return start.size() >= 44 && Read32(start, 0) == 1 && Read32(start, 40) == 0x464D4520u; // " EMF"
+    std::size_t at = 0;
+    if (start.size() >= 4 && Read32(start, 0) == 0x9AC6CDD7u)
+        at = 22;
+    // The header's type (in memory or on disk) and its size in 16-bit words.
+    return start.size() >= at + 18 && (Read16(start, at) == 1 || Read16(start, at) == 2) && Read16(start, at + 2) == 9;
+}
 
 std::size_t MetafileRecordCount(const std::string& bytes, bool enhanced, std::size_t limit)
 {

@@ -1,19 +1,31 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace pellarino {
 
-enum class TConvertResult { Ok, Failed, TimedOut };
+enum class TConvertResult { Ok, Failed, TimedOut, Cancelled, NoConverter };
 
-// Converts metafile bytes to SVG. The converters are C libraries that trust their input, so
-// the conversion runs in a child process: a damaged file that crashes or loops in them costs
-// the child, never the game.
-TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg);
-TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg);
+// Converts metafile bytes to SVG in the converter executable (pellarino-metafile), started
+// beside the game with posix_spawn, never by forking the game: the parsers are C libraries that
+// trust their input, and a damaged file that crashes or loops in them costs that process only.
+// It gets the bytes on its standard input and nothing else of the game's; it is killed after
+// timeoutMs, or as soon as cancel turns true. Safe on any thread.
+TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel = nullptr);
+TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel = nullptr);
+
+// The converter used: by default pellarino-metafile in the running program's own folder.
+// Tests, benchmarks and fuzz targets, which run from other folders, name it here before any
+// picture is loaded.
+void SetMetafileConverterPath(std::string path);
+std::string MetafileConverterPath();
+
+// Whether a file's first bytes (64 are enough) are a metafile's header: an EMF's header record
+// with its signature, or a WMF's header, placeable or not.
+bool IsMetafileHeader(const std::string& start, bool enhanced);
 
 // The records of a metafile, counted without converting it; counting stops after limit.
 std::size_t MetafileRecordCount(const std::string& bytes, bool enhanced, std::size_t limit);

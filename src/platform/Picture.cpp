@@ -151,21 +151,6 @@ public:
         return identity;
     }
 
-    std::string ReadAll() const
-    {
-        std::string bytes;
-        bytes.resize(static_cast<std::size_t>(std::max(0LL, Size())));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const auto n = ::pread(FFd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
-        return bytes;
-    }
-
 private:
     // Before the descriptor: opening the file fills it in.
     struct stat FStat {};
@@ -295,25 +280,6 @@ private:
     std::string FInvalid;
 };
 
-class TMetafilePicture final : public TPicture {
-public:
-    TMetafilePicture(std::string localPath, std::string shownName, std::string identity, QByteArray svg)
-        : TPicture(std::move(localPath), std::move(shownName), std::move(identity)), FSvg(std::move(svg)) {}
-
-    QImage Decode(QSize size, const std::atomic<bool>*) const override
-    {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QSvgRenderer renderer(FSvg);
-        QPainter painter(&image);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-        return image;
-    }
-
-private:
-    QByteArray FSvg;
-};
-
 // What converting a metafile gave, kept per file (by its identity), so every card with the same
 // unchanged file gets the same result however long the conversion took: the SVG, or the message.
 class TMetafileResults {
@@ -331,12 +297,13 @@ public:
     void Add(const std::string& identity, const QByteArray& svg, const std::string& failure)
     {
         std::lock_guard lock(FMutex);
-        if (FResults.size() >= 256)
+        if (FResults.size() >= kCapacity)
             FResults.clear(); // a game uses far fewer metafiles; no file is converted more than needed
         FResults[identity] = {svg, failure};
     }
 
 private:
+    static constexpr std::size_t kCapacity = 256;
     std::mutex FMutex;
     std::unordered_map<std::string, std::pair<QByteArray, std::string>> FResults;
 };
@@ -358,12 +325,19 @@ std::size_t SvgElementCount(const QByteArray& svg)
     return count;
 }
 
-std::string ConvertMetafile(const std::string& bytes, const std::string& shownName, bool enhanced, QByteArray& data)
+// The SVG of a metafile, or the message why there is none.
+std::string ConvertMetafile(const std::string& bytes, const std::string& shownName, bool enhanced, QByteArray& data,
+                            const std::atomic<bool>* cancel)
 {
     if (MetafileRecordCount(bytes, enhanced, kMaxMetafileRecords) > kMaxMetafileRecords)
         return "Die Metadatei " + shownName + " ist zu umfangreich";
     std::string svg;
-    const auto result = enhanced ? ConvertEmfToSvg(bytes, kMetafileTimeoutMs, svg) : ConvertWmfToSvg(bytes, kMetafileTimeoutMs, svg);
+    const auto result = enhanced ? ConvertEmfToSvg(bytes, kMetafileTimeoutMs, svg, cancel)
+                                 : ConvertWmfToSvg(bytes, kMetafileTimeoutMs, svg, cancel);
+    if (result == TConvertResult::Cancelled)
+        throw EDecodeCancelled();
+    if (result == TConvertResult::NoConverter)
+        throw EError("EInvalidGraphic", "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt");
     if (result == TConvertResult::TimedOut)
         return "Die Metadatei " + shownName + " lässt sich nicht in angemessener Zeit lesen";
     data = QByteArray::fromStdString(svg);
@@ -376,23 +350,45 @@ std::string ConvertMetafile(const std::string& bytes, const std::string& shownNa
     return std::string();
 }
 
+// A metafile: its header is checked when it is loaded; it is converted (in the converter
+// process, see MetafileConverter.h) and drawn when its picture is decoded, on a worker thread.
+class TMetafilePicture final : public TPicture {
+public:
+    TMetafilePicture(std::string localPath, std::string shownName, std::string identity, bool enhanced)
+        : TPicture(std::move(localPath), std::move(shownName), std::move(identity)), FEnhanced(enhanced) {}
+
+    QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
+    {
+        QByteArray svg;
+        std::string failure;
+        if (!KnownMetafiles().Find(Identity(), svg, failure)) {
+            failure = ConvertMetafile(ReadFileBytes(FLocalPath, FShownName, kMaxPictureBytes), FShownName, FEnhanced, svg, cancel);
+            if (!failure.empty())
+                svg.clear();
+            KnownMetafiles().Add(Identity(), svg, failure);
+        }
+        if (!failure.empty())
+            throw EError("EInvalidGraphic", failure);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QSvgRenderer renderer(svg);
+        QPainter painter(&image);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        return image;
+    }
+
+private:
+    bool FEnhanced;
+};
+
 TPictureRef LoadMetafile(const std::string& localPath, const std::string& shownName, bool enhanced)
 {
     TOpenFile file(localPath, shownName);
-    if (file.Size() > kMaxPictureBytes)
+    unsigned char start[64];
+    const std::size_t got = file.ReadStart(start, sizeof start);
+    if (file.Size() > kMaxPictureBytes || !IsMetafileHeader(std::string(reinterpret_cast<const char*>(start), got), enhanced))
         throw EError("EInvalidGraphic", "Metadatei ist ungültig");
-    const std::string identity = file.Identity(localPath);
-    QByteArray data;
-    std::string failure;
-    if (!KnownMetafiles().Find(identity, data, failure)) {
-        failure = ConvertMetafile(file.ReadAll(), shownName, enhanced, data);
-        if (!failure.empty())
-            data.clear();
-        KnownMetafiles().Add(identity, data, failure);
-    }
-    if (!failure.empty())
-        throw EError("EInvalidGraphic", failure);
-    return std::make_shared<TMetafilePicture>(localPath, shownName, identity, std::move(data));
+    return std::make_shared<TMetafilePicture>(localPath, shownName, file.Identity(localPath), enhanced);
 }
 
 // A JPEG: its header is read now, its picture data when it is drawn.

@@ -198,14 +198,14 @@ TEST_F(PictureTest, ABitmapWithinTheProgramsLimitDrawsAndOneBeyondItIsTooLarge)
 
 TEST_F(PictureTest, AMetafileIsConvertedOnceAndItsDrawingIsBounded)
 {
-    // Beyond the element limit: refused when loaded, for every card alike.
+    // Beyond the element limit: refused when decoded, for every card alike.
     // (A slow machine may already run out of the conversion's time: refused all the same.)
     Dir.Write("viel.wmf", fixtures::Wmf({}, static_cast<int>(kMaxMetafileElements) + 100));
-    const std::string first = FailureOf([] { LoadPicture("viel.wmf"); });
+    const std::string first = FailureOf([] { LoadPicture("viel.wmf")->Rendered(QSize(40, 30)); });
     EXPECT_TRUE(first == "Die Metadatei viel.wmf ist zu umfangreich" ||
                 first == "Die Metadatei viel.wmf lässt sich nicht in angemessener Zeit lesen")
         << first;
-    EXPECT_EQ(FailureOf([] { LoadPicture("viel.wmf"); }), first);
+    EXPECT_EQ(FailureOf([] { LoadPicture("viel.wmf")->Rendered(QSize(20, 10)); }), first);
     // Within it: loads and draws.
     Dir.Write("etwas.wmf", fixtures::Wmf({}, 500));
     EXPECT_NO_THROW(LoadPicture("etwas.wmf")->Rendered(QSize(40, 30)));
@@ -231,10 +231,17 @@ TEST_F(PictureTest, AMetafileOfFarTooManyRecordsIsRefusedBeforeItIsConverted)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MetafileRecordCount(c.Bytes, std::string(c.Name).ends_with(".emf"), kMaxMetafileRecords), c.Records) << c.Name;
+    // Without a converter at hand: what is converted would say so.
+    const std::string converter = MetafileConverterPath();
+    SetMetafileConverterPath(Dir.Path("kein-umwandler"));
     for (const char* name : {"viele.wmf", "viele.emf"}) {
         Dir.Write(name, std::string(name).ends_with(".emf") ? fixtures::Emf(200000) : fixtures::Wmf({}, 100000));
-        EXPECT_EQ(FailureOf([&] { LoadPicture(name); }), std::string("Die Metadatei ") + name + " ist zu umfangreich");
+        EXPECT_EQ(FailureOf([&] { LoadPicture(name)->Rendered(QSize(40, 30)); }), std::string("Die Metadatei ") + name + " ist zu umfangreich");
     }
+    Dir.Write("klein.wmf", fixtures::Wmf({}, 5));
+    EXPECT_EQ(FailureOf([] { LoadPicture("klein.wmf")->Rendered(QSize(40, 30)); }),
+              "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt");
+    SetMetafileConverterPath(converter);
 }
 
 TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)

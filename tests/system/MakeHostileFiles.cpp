@@ -54,6 +54,9 @@ int main(int argc, char** argv)
     ok &= Write(picture("viele.wmf"), fixtures::Wmf({}, 100000));
     ok &= Write(picture("viele.emf"), fixtures::Emf(200000));
     ok &= Write(picture("katze.wmf"), fixtures::Wmf("Katze&<x"));
+    // Within every limit, yet a second or so to convert.
+    ok &= Write(picture("langsam.wmf"), fixtures::Wmf({}, 19000));
+    ok &= Write(picture("langsam.emf"), fixtures::Emf(19000));
     const int width = 8200, height = 8200;
     ok &= Write(picture("riesig.bmp"), DeclaredBitmap(width, height));
     ok &= ::truncate(picture("riesig.bmp").toLocal8Bit().constData(), 54 + 4LL * width * height) == 0;

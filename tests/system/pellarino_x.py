@@ -189,10 +189,12 @@ def picture_of(screen, board, card):
 
 
 class Pinger(threading.Thread):
-    """Sends _NET_WM_PING to the window every 0.5 s and records the longest wait for the answer."""
+    """Sends _NET_WM_PING to the window every interval seconds and records the longest wait for
+    the answer."""
 
-    def __init__(self, window_id):
+    def __init__(self, window_id, interval=0.5):
         super().__init__(daemon=True)
+        self.interval = interval
         self.d = display.Display()
         self.root = self.d.screen().root
         # Notify only: selecting the redirect would make this thread the window manager.
@@ -220,10 +222,10 @@ class Pinger(threading.Thread):
                     if reply.type == X.ClientMessage and reply.client_type == self.protocols:
                         if reply.data[1][0] == self.ping and reply.data[1][1] == stamp:
                             answered = True
-                time.sleep(0.01)
+                time.sleep(0.002)
             waited = time.monotonic() - sent
             if not answered and not self.stop.is_set():
                 self.unanswered = waited
             self.longest = max(self.longest, waited if answered else self.longest)
-            time.sleep(0.5)
+            time.sleep(self.interval)
         self.d.close()

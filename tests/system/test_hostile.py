@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, Pinger, choose, key, wait_until
+from pellarino_x import Board, GameFolderTest, Pinger, choose, key, screenshot, wait_until
 
 HOSTILE_FILES = os.environ.get("PELLARINO_HOSTILE_FILES", "")
 
@@ -24,19 +24,21 @@ class HostileTest(GameFolderTest):
         shutil.rmtree(cls.made, ignore_errors=True)
 
     def use(self, picture, settings="klein.reg"):
-        # A bitmap's pixels are a hole in the file; so they stay.
-        subprocess.run(["cp", "--sparse=always", os.path.join(self.made, "Bilder", picture), os.path.join(self.folder, "Bilder")],
-                       check=True)
+        pictures = picture if isinstance(picture, tuple) else (picture,)
         with open(os.path.join(self.folder, "Bilderliste.TXT"), "wb") as f:
-            f.write(b"Bilder\\" + picture.encode() + b"\r\n")
+            for name in pictures:
+                # A bitmap's pixels are a hole in the file; so they stay.
+                subprocess.run(["cp", "--sparse=always", os.path.join(self.made, "Bilder", name), os.path.join(self.folder, "Bilder")],
+                               check=True)
+                f.write(b"Bilder\\" + name.encode() + b"\r\n")
         os.makedirs(os.path.dirname(self.settings), exist_ok=True)
         shutil.copy(os.path.join(self.made, "settings", settings), self.settings)
 
-    def start_watched(self):
+    def start_watched(self, interval=0.5):
         self.start()
         window = self.screen.find("Memory")
         self.assertIsNotNone(window, "no window 'Memory'")
-        pinger = Pinger(window.id)
+        pinger = Pinger(window.id, interval)
         pinger.start()
         self.addCleanup(pinger.stop.set)
         time.sleep(0.5)
@@ -44,11 +46,12 @@ class HostileTest(GameFolderTest):
 
     def turn_all(self, window):
         """"Start", then "Umdrehen" from the board's menu: every card shows its picture."""
-        board = Board(self.screen, window, cols=2, rows=1)
+        board = Board(self.screen, window)
         choose((62, board.menu_y), (90, board.menu_item(0)))
         time.sleep(0.8)  # the deal's pause
         x, y = board.centre(1)
         choose((x, y), (x + 20, y + 33), button=3)
+        return board
 
     def finish(self, window, pinger):
         pinger.stop.set()
@@ -75,6 +78,38 @@ class HostileTest(GameFolderTest):
                 else:
                     self.assertIsNone(box, picture + " should load")
                 self.finish(window, pinger)
+
+    def test_metafiles_slow_to_convert_are_shown_while_the_window_answers_at_once(self):
+        self.use(("langsam.wmf", "langsam.emf"))
+        self.start()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window, "no window 'Memory'")
+        time.sleep(0.5)
+        board = Board(self.screen, window)
+        choose((62, board.menu_y), (90, board.menu_item(0)))
+        time.sleep(1.0)  # the deal's pause holds the window by design
+        # Watched closely from "Umdrehen" on, which converts both metafiles.
+        pinger = Pinger(window.id, 0.05)
+        pinger.start()
+        self.addCleanup(pinger.stop.set)
+        x, y = board.centre(1)
+        choose((x, y), (x + 20, y + 33), button=3)
+        # A black square (EMF) or a black frame around white (WMF): the middle of each card is
+        # black or pure white once its picture is there, never the back nor the empty card.
+        middles = lambda: [self.screen.pixel(*board.centre(card)) for card in board.cards()]
+        shown = lambda: all(max(p) < 80 or min(p) == 255 for p in middles())
+        drawn = wait_until(shown, 20)
+        screenshot(os.path.join(self.shots, "langsam.png"))
+        self.assertTrue(drawn, "a picture on every card")
+        self.assertEqual({max(p) < 80 for p in middles()}, {True, False}, "both pictures")
+        self.assertIsNone(self.screen.find("Pellarino", timeout=0.5), "no message")
+        pinger.stop.set()
+        pinger.join(timeout=10)
+        self.assertIsNone(pinger.unanswered)
+        self.assertLess(pinger.longest, 0.1, "longest answer to a ping: %.3f s" % pinger.longest)
+        print(" longest answer to a ping %.3f s" % pinger.longest, end="", flush=True)
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
 
     def test_a_list_too_large_is_refused_before_it_is_read(self):
         self.use("katze.wmf")

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Application.h"
+#include "MetafileConverter.h"
 
 #include <QtTest>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     pellarino::TApplication app(argc, argv);
+    pellarino::SetMetafileConverterPath(PELLARINO_METAFILE_CONVERTER);
     QStringList args = app.arguments();
     QString only;
     if (args.size() > 1 && !args[1].startsWith('-')) {

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "Errors.h"
+#include "Limits.h"
+#include "MetafileConverter.h"
+#include "Picture.h"
+#include "PictureFixtures.h"
+#include "TempDir.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELLARINO_SANITIZER
+#endif
+
+using namespace pellarino;
+
+namespace {
+
+// Runs each test with the misbehaving converter in place of the real one.
+class MetafileConverterTest : public TInTempDirTest {
+protected:
+    void SetUp() override
+    {
+        TInTempDirTest::SetUp();
+        FReal = MetafileConverterPath();
+        SetMetafileConverterPath(PELLARINO_MISBEHAVING_CONVERTER);
+    }
+    void TearDown() override
+    {
+        SetMetafileConverterPath(FReal);
+        TInTempDirTest::TearDown();
+    }
+
+    // What the card shows of a metafile whose converter is told to do `what`.
+    std::string FailureOfMisdeed(const std::string& name, const std::string& what)
+    {
+        Dir.Write(name, fixtures::Emf() + "PELLARINO-TEST:" + what);
+        try {
+            LoadPicture(name)->Rendered(QSize(10, 10));
+        } catch (const EError& error) {
+            return error.what();
+        }
+        return "(shown)";
+    }
+
+private:
+    std::string FReal;
+};
+
+} // namespace
+
+TEST_F(MetafileConverterTest, AConverterThatMisbehavesGivesThePicturesMessage)
+{
+    const std::string written = Dir.Path("geschrieben.txt");
+    const struct {
+        const char* Name;
+        std::string What;
+        std::string Message;
+    } cases[] = {
+        {"schlaeft.emf", "schlafen", "Die Metadatei schlaeft.emf lässt sich nicht in angemessener Zeit lesen"},
+        {"netz.emf", "netz", "Metadatei ist ungültig"},
+        {"schreibt.emf", "schreiben:" + written, "Metadatei ist ungültig"},
+        {"startet.emf", "ausfuehren", "Metadatei ist ungültig"},
+        {"stuerzt.emf", "absturz", "Metadatei ist ungültig"},
+#ifndef PELLARINO_SANITIZER
+        // The sanitizers reserve address space of their own; the converter goes without the limit.
+        {"speicher.emf", "speicher", "Metadatei ist ungültig"},
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailureOfMisdeed(c.Name, c.What), c.Message) << c.What;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(written)));
+    // The game goes on: the real converter still converts.
+    SetMetafileConverterPath(PELLARINO_METAFILE_CONVERTER);
+    Dir.Write("gut.emf", fixtures::Emf());
+    EXPECT_NO_THROW(LoadPicture("gut.emf")->Rendered(QSize(10, 10)));
+}
+
+TEST_F(MetafileConverterTest, TheConverterGetsOnlyItsPipesAMinimalEnvironmentAndItsLimits)
+{
+    std::string report;
+    ASSERT_EQ(ConvertEmfToSvg("PELLARINO-TEST:umfeld", kMetafileTimeoutMs, report), TConvertResult::Ok);
+    std::string expected = "LC_ALL=C\nPATH=/usr/bin:/bin\nfd: 0 1 2\ncpu: 5\nfsize: 0\nas: ";
+#ifdef PELLARINO_SANITIZER
+    expected += "-1\n";
+#else
+    expected += std::to_string(kMetafileChildAddressSpace) + "\n";
+#endif
+    EXPECT_EQ(report, expected);
+}
+
+TEST_F(MetafileConverterTest, AConversionNoLongerWantedIsCalledOff)
+{
+    std::atomic<bool> cancel{false};
+    std::thread caller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel = true;
+    });
+    std::string svg;
+    // Far beyond the test's own time limit: only calling it off ends it.
+    EXPECT_EQ(ConvertEmfToSvg("PELLARINO-TEST:schlafen", 600000, svg, &cancel), TConvertResult::Cancelled);
+    caller.join();
+}

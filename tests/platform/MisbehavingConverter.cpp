@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A metafile converter that misbehaves on purpose, inside the real converter's sandbox. What it
+// does is named in its input after "PELLARINO-TEST:". Whenever the sandbox lets the misdeed
+// succeed it answers a valid SVG, so a missing limit shows as a picture that loads.
+#include "Limits.h"
+#include "Sandbox.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char kSvg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>";
+
+[[noreturn]] void Answer(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+[[noreturn]] void Misdeed(bool succeeded)
+{
+    if (succeeded)
+        Answer(kSvg);
+    std::_Exit(1);
+}
+
+long long Limit(int resource)
+{
+    rlimit limit{};
+    ::getrlimit(resource, &limit);
+    return limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long long>(limit.rlim_cur);
+}
+
+} // namespace
+
+int main()
+{
+    if (!pellarino::EnterSandbox(pellarino::kMetafileChildAddressSpace, 5))
+        return 1;
+    std::string input;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
+        input.append(buffer, static_cast<std::size_t>(n));
+    const auto at = input.find("PELLARINO-TEST:");
+    const std::string what = at == std::string::npos ? std::string() : input.substr(at + 15);
+
+    if (what == "schlafen")
+        for (;;)
+            ::pause();
+    if (what == "speicher") {
+        // Twice the allowed address space, touched; a process without the limit gets there.
+        std::vector<void*> blocks;
+        const std::size_t block = 64u << 20;
+        for (std::size_t total = 0; total < 2 * static_cast<std::size_t>(pellarino::kMetafileChildAddressSpace); total += block) {
+            void* memory = std::malloc(block);
+            if (!memory)
+                Misdeed(false);
+            std::memset(memory, 1, block);
+            blocks.push_back(memory);
+        }
+        Misdeed(true);
+    }
+    if (what == "netz")
+        Misdeed(::socket(AF_INET, SOCK_STREAM, 0) >= 0 || ::socket(AF_UNIX, SOCK_STREAM, 0) >= 0);
+    if (what.rfind("schreiben:", 0) == 0) {
+        const std::string path = what.substr(10);
+        Misdeed(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) >= 0 || ::open(path.c_str(), O_RDWR | O_CLOEXEC) >= 0);
+    }
+    if (what == "ausfuehren") {
+        ::execl("/bin/echo", "echo", kSvg, static_cast<char*>(nullptr));
+        Misdeed(false);
+    }
+    if (what == "absturz")
+        std::raise(SIGSEGV);
+    if (what == "umfeld") {
+        // What the game gave it: its environment, its descriptors and its limits.
+        std::string report;
+        for (char** entry = environ; *entry; ++entry)
+            report += std::string(*entry) + "\n";
+        report += "fd:";
+        if (DIR* fds = ::opendir("/proc/self/fd")) {
+            std::vector<int> numbers;
+            while (const dirent* entry = ::readdir(fds))
+                if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(fds))
+                    numbers.push_back(std::atoi(entry->d_name));
+            ::closedir(fds);
+            std::sort(numbers.begin(), numbers.end());
+            for (const int fd : numbers)
+                report += " " + std::to_string(fd);
+        }
+        report += "\ncpu: " + std::to_string(Limit(RLIMIT_CPU)) + "\nfsize: " + std::to_string(Limit(RLIMIT_FSIZE)) +
+                  "\nas: " + std::to_string(Limit(RLIMIT_AS)) + "\n";
+        Answer(report);
+    }
+    return 1;
+}
