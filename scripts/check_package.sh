@@ -22,6 +22,11 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb" | grep -v '/pellarino/Bilder/.' 
 echo "== lintian"
 lintian --fail-on error --allow-root "$deb"
+# Built with Debian's hardening: no hardening-no-* tag, not even as information.
+if lintian -I --allow-root "$deb" | grep -E 'hardening-no-'; then
+  echo "the package lacks hardening"
+  exit 1
+fi
 
 rm -rf "$debroot"
 dpkg-deb -x "$deb" "$debroot"

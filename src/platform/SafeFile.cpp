@@ -150,8 +150,9 @@ void RewriteInPlace(const std::string& path, const std::string& bytes, const std
     if (WriteAll(fd.Get(), bytes, 0) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) == 0 &&
         ::fsync(fd.Get()) == 0)
         return;
+    // Putting the old bytes back is all that can be tried; the failure is reported either way.
     WriteAll(fd.Get(), old, 0);
-    ::ftruncate(fd.Get(), static_cast<off_t>(old.size()));
+    [[maybe_unused]] const int truncated = ::ftruncate(fd.Get(), static_cast<off_t>(old.size()));
     ::fsync(fd.Get());
     ThrowWriteError();
 }
@@ -165,7 +166,10 @@ std::string TempFilePattern(const std::string& path)
 
 void RemoveStaleTempFiles(const std::string& path, std::time_t now)
 {
-    const std::string prefix = "." + NameOf(path) + kTempMarker;
+    // Appended piece by piece: GCC 12 takes "." + std::string for an overlapping copy (-Wrestrict).
+    std::string prefix = ".";
+    prefix += NameOf(path);
+    prefix += kTempMarker;
     DIR* folder = ::opendir(FolderOf(path).c_str());
     if (!folder)
         return;
