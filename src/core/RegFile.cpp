@@ -22,16 +22,6 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// The registry's rule for key and value names: equal but for the letter case of ASCII letters.
-std::string FoldedName(std::string_view name)
-{
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix)
 {
     return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
@@ -134,7 +124,8 @@ TRegFile TRegFile::Parse(std::string_view text)
                 continue;
             }
             const auto name = line.substr(1, close - 1);
-            const auto [at, added] = keys.emplace(FoldedName(name), file.FKeys.size());
+            // Names are the registry's: equal but for the letter case of ASCII letters.
+            const auto [at, added] = keys.emplace(LowerAscii(name), file.FKeys.size());
             if (added) {
                 file.AddKey(name);
                 values.emplace_back();
@@ -158,7 +149,7 @@ TRegFile TRegFile::Parse(std::string_view text)
             continue;
         std::string data = Trim(std::string_view(line).substr(pos + 1));
         TrimEndAndBackslashes(data);
-        const auto [at, added] = currentValues->emplace(FoldedName(name), current->Values.size());
+        const auto [at, added] = currentValues->emplace(LowerAscii(name), current->Values.size());
         if (added)
             current->Values.push_back({name, data});
         else

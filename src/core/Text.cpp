@@ -18,6 +18,15 @@ std::string Trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
+std::string LowerAscii(std::string_view s)
+{
+    std::string lower(s);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 std::string FileNamePart(std::string_view path)
 {
     const auto pos = path.find_last_of("\\/:");

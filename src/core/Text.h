@@ -11,6 +11,10 @@ namespace pellarino {
 // Removes leading and trailing characters with codes 0 to 32.
 std::string Trim(std::string_view s);
 
+// The ASCII letters made lower case, every other byte kept: the letter case rule of file name
+// extensions and of the registry's names.
+std::string LowerAscii(std::string_view s);
+
 // What follows the last '\', '/' or ':' of a path; the whole text when it holds none.
 std::string FileNamePart(std::string_view path);
 

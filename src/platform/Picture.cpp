@@ -447,14 +447,6 @@ private:
     QImage FImage;
 };
 
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 TPictureRef PictureFromImage(const QImage& image)
