@@ -62,14 +62,15 @@ int main()
         for (;;)
             ::pause();
     if (what == "speicher") {
-        // Twice the allowed address space, touched; a process without the limit gets there.
+        // Twice the allowed address space; a process without the limit gets there at once (the
+        // kernel hands out address space before it is touched).
         std::vector<void*> blocks;
         const std::size_t block = 64u << 20;
         for (std::size_t total = 0; total < 2 * static_cast<std::size_t>(pellarino::kMetafileChildAddressSpace); total += block) {
             void* memory = std::malloc(block);
             if (!memory)
                 Misdeed(false);
-            std::memset(memory, 1, block);
+            static_cast<volatile char*>(memory)[0] = 1;
             blocks.push_back(memory);
         }
         Misdeed(true);
