@@ -27,11 +27,27 @@ void ErrorExit(j_common_ptr info)
 
 void SilentMessage(j_common_ptr) {}
 
-void SetUpErrors(jpeg_decompress_struct& info, TErrorManager& errors)
+// Runs body(info) on a new decompressor, which is destroyed afterwards. libjpeg leaves body by
+// longjmp on damaged data, so no C++ object with a destructor may live in body's frames; the
+// failure then gives libjpeg's message code. body gives false for failures of its own (and sets
+// errorCode itself).
+template <typename TBody>
+bool WithDecompressor(int& errorCode, const TBody& body)
 {
+    jpeg_decompress_struct info;
+    TErrorManager errors;
     info.err = jpeg_std_error(&errors.Base);
     errors.Base.error_exit = ErrorExit;
     errors.Base.output_message = SilentMessage;
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.Jump)) {
+        errorCode = errors.Base.msg_code;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const bool ok = body(info);
+    jpeg_destroy_decompress(&info);
+    return ok;
 }
 
 // Counts the scans of a progressive picture as they are read. Each scan walks the whole
@@ -81,24 +97,15 @@ int JpegScaleNumerator(int width, int height, QSize target)
 
 namespace {
 
-// No C++ object with a destructor may live in these frames: libjpeg leaves them by longjmp.
 bool ReadHeader(void (*attach)(j_decompress_ptr, const void*), const void* source, TJpegHeader& header, int& errorCode)
 {
-    jpeg_decompress_struct info;
-    TErrorManager errors;
-    SetUpErrors(info, errors);
-    jpeg_create_decompress(&info);
-    if (setjmp(errors.Jump)) {
-        errorCode = errors.Base.msg_code;
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    attach(&info, source);
-    jpeg_read_header(&info, TRUE);
-    header.Width = static_cast<int>(info.image_width);
-    header.Height = static_cast<int>(info.image_height);
-    jpeg_destroy_decompress(&info);
-    return true;
+    return WithDecompressor(errorCode, [&](jpeg_decompress_struct& info) {
+        attach(&info, source);
+        jpeg_read_header(&info, TRUE);
+        header.Width = static_cast<int>(info.image_width);
+        header.Height = static_cast<int>(info.image_height);
+        return true;
+    });
 }
 
 struct TMemory {
@@ -198,63 +205,53 @@ QImage Oriented(const QImage& image, int orientation)
 
 namespace {
 
-// No C++ object with a destructor may live in this frame: libjpeg leaves it by longjmp.
 bool DecodeStored(std::FILE* file, QSize target, QImage& image, int& errorCode, int& orientation, const std::atomic<bool>* cancel)
 {
-    jpeg_decompress_struct info;
-    TErrorManager errors;
-    SetUpErrors(info, errors);
-    jpeg_create_decompress(&info);
-    if (setjmp(errors.Jump)) {
-        errorCode = errors.Base.msg_code;
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_stdio_src(&info, file);
-    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
-    jpeg_read_header(&info, TRUE);
-    orientation = 1;
-    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
-        if (marker->marker == JPEG_APP0 + 1 && (orientation = ExifOrientation(marker->data, marker->data_length)) != 1)
-            break;
-    // Turned a quarter, the picture's width fills the target's height.
-    if (orientation >= 5)
-        target.transpose();
-    TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height)), cancel};
-    info.progress = &guard.Base;
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
-    info.scale_num = static_cast<unsigned>(JpegScaleNumerator(static_cast<int>(info.image_width),
-                                                              static_cast<int>(info.image_height), target));
-    info.scale_denom = 8;
-    info.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&info);
+    return WithDecompressor(errorCode, [&](jpeg_decompress_struct& info) {
+        jpeg_stdio_src(&info, file);
+        jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_read_header(&info, TRUE);
+        orientation = 1;
+        for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+            if (marker->marker == JPEG_APP0 + 1 && (orientation = ExifOrientation(marker->data, marker->data_length)) != 1)
+                break;
+        // Turned a quarter, the picture's width fills the target's height.
+        if (orientation >= 5)
+            target.transpose();
+        TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height)), cancel};
+        info.progress = &guard.Base;
+        const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+        info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+        info.scale_num = static_cast<unsigned>(JpegScaleNumerator(static_cast<int>(info.image_width),
+                                                                  static_cast<int>(info.image_height), target));
+        info.scale_denom = 8;
+        info.dct_method = JDCT_ISLOW;
+        jpeg_start_decompress(&info);
 
-    // The image is made before any further longjmp can happen and filled row by row.
-    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
-    if (image.isNull()) {
-        errorCode = JERR_OUT_OF_MEMORY;
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-        if (cmyk) {
-            // Adobe writes CMYK inverted; each pixel's four bytes become B, G, R, X in place.
-            auto* p = row;
-            for (unsigned x = 0; x < info.output_width; ++x, p += 4) {
-                const int c = p[0], m = p[1], y = p[2], k = p[3];
-                p[0] = static_cast<JSAMPLE>(y * k / 255);
-                p[1] = static_cast<JSAMPLE>(m * k / 255);
-                p[2] = static_cast<JSAMPLE>(c * k / 255);
-                p[3] = 255;
+        // The image is made before any further longjmp can happen and filled row by row.
+        image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+        if (image.isNull()) {
+            errorCode = JERR_OUT_OF_MEMORY;
+            return false;
+        }
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
+            jpeg_read_scanlines(&info, &row, 1);
+            if (cmyk) {
+                // Adobe writes CMYK inverted; each pixel's four bytes become B, G, R, X in place.
+                auto* p = row;
+                for (unsigned x = 0; x < info.output_width; ++x, p += 4) {
+                    const int c = p[0], m = p[1], y = p[2], k = p[3];
+                    p[0] = static_cast<JSAMPLE>(y * k / 255);
+                    p[1] = static_cast<JSAMPLE>(m * k / 255);
+                    p[2] = static_cast<JSAMPLE>(c * k / 255);
+                    p[3] = 255;
+                }
             }
         }
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
+        jpeg_finish_decompress(&info);
+        return true;
+    });
 }
 
 } // namespace
