@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Application.h"
+#include "CrashReport.h"
 #include "Errors.h"
 #include "GameFiles.h"
 #include "Memory.h"
@@ -43,6 +44,8 @@ void ShowStartFailure(const std::exception& error, const void* address)
 
 int main(int argc, char** argv)
 {
+    // A death by a fault of the program leaves a trace on standard error.
+    InstallCrashReport();
     // Opened while the window is made; a failure is reported where the window asks for it.
     auto openMusic = OpenTitleMusicAhead(kMusicFileName);
     TApplication app(argc, argv);

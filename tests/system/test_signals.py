@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, choose, click, wait_until
+from pellarino_x import EXE, Board, GameFolderTest, choose, click, wait_until
 
 NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"}
 
@@ -82,6 +82,18 @@ class SignalTest(GameFolderTest):
         time.sleep(0.05)
         self.proc.send_signal(signal.SIGTERM)
         self.assertEqual(self.wait_exit(timeout=5), -signal.SIGTERM)
+
+    def test_a_crash_leaves_a_german_line_and_a_backtrace_and_keeps_its_signal(self):
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config)
+        env.pop("QT_QPA_PLATFORM", None)
+        self.proc = subprocess.Popen([EXE], cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.assertIsNotNone(self.screen.find("Memory"))
+        self.proc.send_signal(signal.SIGSEGV)
+        _, errors = self.proc.communicate(timeout=10)
+        self.assertEqual(self.proc.returncode, -signal.SIGSEGV)
+        text = errors.decode("utf-8", "replace")
+        self.assertIn("Pellarino ist abgestürzt (Signal 11, SEGV). Aufrufkette:\n", text)
+        self.assertIn("pellarino(", text)
 
 
 if __name__ == "__main__":
