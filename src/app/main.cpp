@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Application.h"
 #include "CrashReport.h"
+#include "ErrorReport.h"
 #include "Errors.h"
 #include "GameFiles.h"
 #include "Memory.h"

@@ -2,6 +2,7 @@
 #include "About.h"
 
 #include "Application.h"
+#include "ErrorReport.h"
 #include "Image.h"
 #include "WindowLook.h"
 #include "VersionInfo.h"

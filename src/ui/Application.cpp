@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Application.h"
 
-#include "MessageBoxes.h"
-#include "Text.h"
+#include "ErrorReport.h"
+
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -48,20 +48,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         ShowException(error);
     }
     return true;
-}
-
-void ShowException(const std::exception& error)
-{
-    MessageBoxes().Error(QString::fromStdString(WithFullStop(error.what())));
-}
-
-void RunHandler(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    }
 }
 
 } // namespace pellarino

@@ -2,6 +2,7 @@
 #include "BildList.h"
 
 #include "Application.h"
+#include "ErrorReport.h"
 #include "Image.h"
 #include "WindowLook.h"
 #include "ListBox.h"

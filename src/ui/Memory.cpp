@@ -3,6 +3,7 @@
 
 #include "About.h"
 #include "Application.h"
+#include "ErrorReport.h"
 #include "BildList.h"
 #include "CardBoard.h"
 #include "Groesse.h"

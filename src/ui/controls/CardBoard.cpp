@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "CardBoard.h"
 
-#include "Application.h"
+#include "ErrorReport.h"
 #include "Errors.h"
 #include "WindowLook.h"
 

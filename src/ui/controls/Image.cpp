@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Image.h"
 
-#include "Application.h"
+#include "ErrorReport.h"
 #include "DecodeQueue.h"
 #include "Errors.h"
 
