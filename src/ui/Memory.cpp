@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -79,7 +78,7 @@ TfrmZoravel::~TfrmZoravel()
 void TfrmZoravel::CreateControls()
 {
     ApplyWindowFont(this);
-    SetOuterBounds(QRect(pos(), kDefaultWindowSize));
+    FBounds.Set(QRect(pos(), kDefaultWindowSize));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -327,10 +326,9 @@ void TfrmZoravel::mnuListebearbeitenClick()
         auto editor = std::make_unique<TfrmBildList>(this);
         result = editor->exec();
     }
-    if (result == QDialog::Accepted) {
+    // Rebuilding the board lays it out too.
+    if (result == QDialog::Accepted)
         ReloadPictures();
-        FormResize();
-    }
 }
 
 void TfrmZoravel::Gre1Click()
@@ -342,9 +340,11 @@ void TfrmZoravel::Gre1Click()
         return;
     const int cols = dialog->GetBreite();
     const int rows = dialog->GetHoehe();
+    // Either way the board is laid out: rebuilding it does that too.
     if (cols != FGame.Cols() || rows != FGame.Rows())
         BuildBoard(cols, rows);
-    FormResize();
+    else
+        FormResize();
 }
 
 void TfrmZoravel::Hilfe1Click()
@@ -364,7 +364,7 @@ void TfrmZoravel::LoadDefaults()
     SetWidth(kDefaultWindowSize.width());
     SetHeight(kDefaultWindowSize.height());
     LoadStoredSettings(*FServices.Store, *this);
-    FitToScreen();
+    FBounds.FitToScreen();
     FollowMusik();
 }
 
@@ -373,87 +373,10 @@ void TfrmZoravel::SaveDefaults()
     SaveStoredSettings(*FServices.Store, *this);
 }
 
-// Loaded bounds may come from another screen setup: a window wider or higher than the screen
-// is given the screen's width or height, and one that lies off every screen comes back onto
-// the primary one.
-void TfrmZoravel::FitToScreen()
-{
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return;
-    QRect bounds = FOuter;
-    const QScreen* screen = nullptr;
-    for (const QScreen* candidate : QGuiApplication::screens())
-        if (!screen && candidate->availableGeometry().intersects(bounds))
-            screen = candidate;
-    const bool offScreen = screen == nullptr;
-    const QRect area = (screen ? screen : primary)->availableGeometry();
-    if (bounds.width() > area.width()) {
-        bounds.setLeft(area.left());
-        bounds.setWidth(area.width());
-    }
-    if (bounds.height() >= area.height()) {
-        bounds.setTop(area.top());
-        bounds.setHeight(area.height());
-    }
-    if (offScreen)
-        bounds.moveTopLeft(area.topLeft());
-    if (bounds != FOuter)
-        SetOuterBounds(bounds);
-}
-
-QMargins TfrmZoravel::FrameMargins() const
-{
-    // Kept once known: a minimised window may report no frame at all.
-    const QMargins now = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (!now.isNull())
-        FFrame = now;
-    return FFrame;
-}
-
-// The stored bounds are the whole window's, frame and caption included. Qt places a window by
-// its frame's corner but sizes it by its inside, and learns the frame only once the window
-// manager has framed the window: until then the inside is given the whole size, and then made
-// smaller by the frame (see event()).
-void TfrmZoravel::SetOuterBounds(const QRect& outer)
-{
-    FOuter = outer;
-    const QMargins frame = FrameMargins();
-    move(outer.topLeft());
-    // Never below the window's smallest size: Qt would make it so itself, and lose the frame
-    // inclusive position on the way (a stored Top would move by the caption's height).
-    const QSize smallest = minimumSizeHint().expandedTo(minimumSize());
-    resize(qMax(smallest.width(), outer.width() - frame.left() - frame.right()),
-           qMax(smallest.height(), outer.height() - frame.top() - frame.bottom()));
-    FOuterInside = size();
-}
-
-QRect TfrmZoravel::OuterBounds() const
-{
-    // A window minimised or maximised is stored with the bounds of its normal state, resp. the
-    // maximised window's own.
-    if (windowState() & Qt::WindowMinimized)
-        return normalGeometry().marginsAdded(FrameMargins());
-    // A window manager may push a maximised window's borders past the screen's edges; what the
-    // user sees of it is the screen's area, and that comes back as a normal window of that size.
-    if ((windowState() & Qt::WindowMaximized) && screen())
-        return frameGeometry().intersected(screen()->availableGeometry());
-    return frameGeometry();
-}
-
 bool TfrmZoravel::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
-    // The window manager has framed the window: from now on its frame is known, and the whole
-    // window gets the stored size.
-    if (FOuterPending && isVisible() && FrameMargins() != QMargins() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-         event->type() == QEvent::WindowActivate || event->type() == QEvent::UpdateRequest)) {
-        FOuterPending = false;
-        // Unless the window was sized otherwise in between, or is not in its normal state.
-        if (size() == FOuterInside && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-            SetOuterBounds(QRect(pos(), FOuter.size()));
-    }
+    FBounds.WindowEvent(*event);
     return handled;
 }
 
@@ -511,13 +434,13 @@ void TfrmZoravel::SetCols(int cols) { FGame.SetSize(cols, FGame.Rows()); }
 int TfrmZoravel::Rows() const { return FGame.Rows(); }
 void TfrmZoravel::SetRows(int rows) { FGame.SetSize(FGame.Cols(), rows); }
 // Bounds are the whole window's, frame included.
-int TfrmZoravel::Top() const { return OuterBounds().top(); }
-void TfrmZoravel::SetTop(int top) { SetOuterBounds(QRect(QPoint(FOuter.left(), top), FOuter.size())); }
-int TfrmZoravel::Left() const { return OuterBounds().left(); }
-void TfrmZoravel::SetLeft(int left) { SetOuterBounds(QRect(QPoint(left, FOuter.top()), FOuter.size())); }
-int TfrmZoravel::Width() const { return OuterBounds().width(); }
-void TfrmZoravel::SetWidth(int width) { SetOuterBounds(QRect(FOuter.topLeft(), QSize(width, FOuter.height()))); }
-int TfrmZoravel::Height() const { return OuterBounds().height(); }
-void TfrmZoravel::SetHeight(int height) { SetOuterBounds(QRect(FOuter.topLeft(), QSize(FOuter.width(), height))); }
+int TfrmZoravel::Top() const { return FBounds.Current().top(); }
+void TfrmZoravel::SetTop(int top) { FBounds.Set(FBounds.Wanted().translated(0, top - FBounds.Wanted().top())); }
+int TfrmZoravel::Left() const { return FBounds.Current().left(); }
+void TfrmZoravel::SetLeft(int left) { FBounds.Set(FBounds.Wanted().translated(left - FBounds.Wanted().left(), 0)); }
+int TfrmZoravel::Width() const { return FBounds.Current().width(); }
+void TfrmZoravel::SetWidth(int width) { FBounds.Set(QRect(FBounds.Wanted().topLeft(), QSize(width, FBounds.Wanted().height()))); }
+int TfrmZoravel::Height() const { return FBounds.Current().height(); }
+void TfrmZoravel::SetHeight(int height) { FBounds.Set(QRect(FBounds.Wanted().topLeft(), QSize(FBounds.Wanted().width(), height))); }
 
 } // namespace pellarino

@@ -6,6 +6,7 @@
 #include "Random.h"
 #include "Settings.h"
 #include "TitleMusic.h"
+#include "WindowBounds.h"
 
 #include <QMainWindow>
 
@@ -102,10 +103,6 @@ private:
     void CreateMenus();
     void FormCreate();
     void FormDestroy();
-    void FitToScreen();
-    QMargins FrameMargins() const;
-    void SetOuterBounds(const QRect& outer);
-    QRect OuterBounds() const;
     // Starts the title music when "Musik" is checked and stops it otherwise.
     void FollowMusik();
     void SetCardPanel(int col, int row, TCardFrame frame);
@@ -144,11 +141,8 @@ private:
     std::vector<TCardFrame> FPanels;
     TCardBoard* FBoard = nullptr; // draws FPanels
     QFrame* FBorder = nullptr; // panMain's border, above the cards
-    // The whole window's bounds as loaded or set; applied again once the frame is known.
-    QRect FOuter;
-    bool FOuterPending = true;
-    QSize FOuterInside; // the inside size SetOuterBounds gave
-    mutable QMargins FFrame; // the window manager's frame, once known
+    // The whole window's bounds, frame included, as the settings keep them.
+    TWindowBounds FBounds{*this};
     bool FPainted = false;
 };
 
