@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Run by CPack after installing into its staging folder: bin/pellarino becomes games/pellarino.
+# Run by CPack after installing into its staging folder: bin/pellarino becomes games/pellarino,
+# and lintian's overrides for the package join it.
 file(GLOB_RECURSE launchers "${CPACK_TEMPORARY_DIRECTORY}/*/bin/pellarino")
 if(NOT launchers)
   file(GLOB_RECURSE launchers "${CPACK_TEMPORARY_DIRECTORY}/bin/pellarino")
@@ -9,6 +10,8 @@ foreach(launcher ${launchers})
   get_filename_component(usr ${bin} DIRECTORY)
   file(MAKE_DIRECTORY ${usr}/games)
   file(RENAME ${launcher} ${usr}/games/pellarino)
+  file(MAKE_DIRECTORY ${usr}/share/lintian/overrides)
+  file(COPY_FILE ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides ${usr}/share/lintian/overrides/pellarino)
   file(GLOB rest ${bin}/*)
   if(NOT rest)
     file(REMOVE_RECURSE ${bin})
