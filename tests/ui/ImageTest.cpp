@@ -59,40 +59,6 @@ private slots:
         QVERIFY(boxes.Shown.first().endsWith('.'));
         QVERIFY(!image.HasPicture());
     }
-
-    void ALeftClickInsideIsAClick()
-    {
-        TImage image;
-        image.resize(30, 30);
-        image.SetTag(7);
-        int clicked = 0;
-        connect(&image, &TImage::Clicked, this, [&](TImage* sender) { clicked += sender->Tag(); });
-        QTest::mouseClick(&image, Qt::LeftButton);
-        QTest::mouseClick(&image, Qt::RightButton);
-        QCOMPARE(clicked, 7);
-    }
-
-    void TheSecondPressOfADoubleClickIsNoClick()
-    {
-        // The window system's two ways of reporting a double click to a widget.
-        using E = QEvent::Type;
-        const QList<QList<E>> sequences = {
-            {E::MouseButtonPress, E::MouseButtonRelease, E::MouseButtonDblClick, E::MouseButtonRelease},
-            {E::MouseButtonPress, E::MouseButtonRelease, E::MouseButtonPress, E::MouseButtonDblClick, E::MouseButtonRelease},
-        };
-        for (const auto& sequence : sequences) {
-            TImage image;
-            image.resize(30, 30);
-            int clicked = 0;
-            connect(&image, &TImage::Clicked, this, [&](TImage*) { ++clicked; });
-            for (const E type : sequence) {
-                const Qt::MouseButtons held = type == E::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-                QMouseEvent event(type, QPointF(10, 10), image.mapToGlobal(QPointF(10, 10)), Qt::LeftButton, held, Qt::NoModifier);
-                QApplication::sendEvent(&image, &event);
-            }
-            QCOMPARE(clicked, 1);
-        }
-    }
 };
 
 UI_SUITE(ImageTest);

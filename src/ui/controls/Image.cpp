@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Image.h"
 
-#include "ErrorReport.h"
 #include "DecodeQueue.h"
-#include "Errors.h"
 
-#include <QMouseEvent>
 #include <QPainter>
-#include <QApplication>
 #include <QTimer>
 
 namespace pellarino {
@@ -17,6 +13,8 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+TImage::~TImage() = default;
+
 void TImage::LoadFromFile(const std::string& storedPath)
 {
     SetPicture(LoadPicture(storedPath));
@@ -24,13 +22,9 @@ void TImage::LoadFromFile(const std::string& storedPath)
 
 void TImage::SetPicture(TPictureRef picture)
 {
-    FPicture = std::move(picture);
-    // What it showed stays until the new picture is decoded.
-    FRenderedIsCurrent = false;
-    if (!FPicture)
-        FRendered.reset();
+    FSlot.Set(std::move(picture));
     // A picture covers the whole control, so nothing needs to be painted beneath it.
-    setAttribute(Qt::WA_OpaquePaintEvent, FPicture != nullptr);
+    setAttribute(Qt::WA_OpaquePaintEvent, HasPicture());
     update();
 }
 
@@ -39,69 +33,45 @@ void TImage::Clear()
     SetPicture(nullptr);
 }
 
-TImage::~TImage() = default;
-
 QSize TImage::Target() const
 {
     const qreal ratio = devicePixelRatioF();
     return QSize(qMax(1, qRound(width() * ratio)), qMax(1, qRound(height() * ratio)));
 }
 
-bool TImage::Drawn() const
+TDecodeQueue& TImage::Queue()
 {
-    return !FPicture || (FRenderedIsCurrent && FRendered->size() == Target());
+    if (!FQueue)
+        FQueue = std::make_unique<TDecodeQueue>([this](const TDecoded& result) { Decoded(result); }, 1);
+    return *FQueue;
 }
 
 void TImage::paintEvent(QPaintEvent*)
 {
-    if (!FPicture || width() <= 0 || height() <= 0)
+    if (!HasPicture() || width() <= 0 || height() <= 0)
         return;
-    if (!Drawn()) {
-        if (auto render = FPicture->RenderedFromSource(Target())) {
-            FRendered = std::move(render);
-            FRenderedIsCurrent = true;
-        } else {
-            if (!FQueue)
-                FQueue = std::make_unique<TDecodeQueue>([this](const TDecoded& result) { Decoded(result); }, 1);
-            FQueue->Request(FPicture, Target());
-        }
-    }
+    FSlot.Refresh(Target(), Queue());
     QPainter painter(this);
-    if (FRendered)
-        painter.drawImage(rect(), *FRendered);
+    if (const QImage* shown = FSlot.Shown())
+        painter.drawImage(rect(), *shown);
     else
         painter.fillRect(rect(), palette().window());
 }
 
 void TImage::Decoded(const TDecoded& result)
 {
-    if (!FPicture || FPicture->Identity() != result.Identity)
+    const auto outcome = FSlot.Decoded(result, Target());
+    if (outcome == TPictureSlot::TDecodedFor::Other)
         return;
-    if (!result.Failure.empty()) {
-        Fail(result.Failure);
-        return;
-    }
-    // Taken at once: the render keeps the source alive.
-    if (auto render = FPicture->RenderedFromSource(Target())) {
-        FRendered = std::move(render);
-        FRenderedIsCurrent = true;
-    }
     update();
-}
-
-void TImage::Fail(const std::string& message)
-{
-    // Reported once: the control drops the picture, so later repaints show nothing.
-    FPicture.reset();
-    FRendered.reset();
+    if (outcome != TPictureSlot::TDecodedFor::Failed)
+        return;
+    // The control shows nothing from now on.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    update();
-    if (FQuiet) {
+    if (FQuiet)
         QTimer::singleShot(0, this, &QWidget::hide);
-        return;
-    }
-    const EError copy("EInvalidGraphic", message);
-    QTimer::singleShot(0, qApp, [copy] { ShowException(copy); });
+    else
+        TPictureSlot::ReportFailure(result.Failure);
 }
 
 bool TImage::WaitForPicture(int timeoutMs)
@@ -113,34 +83,10 @@ bool TImage::WaitForPicture(int timeoutMs)
         else
             grab();
     };
-    if (!Drawn())
+    const auto drawn = [this] { return FSlot.IsCurrent(Target()); };
+    if (!drawn())
         draw();
-    return !FQueue ? Drawn() : FQueue->WaitUntil([this] { return Drawn(); }, draw, timeoutMs);
-}
-
-void TImage::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        FPressed = true;
-    QWidget::mousePressEvent(event);
-}
-
-void TImage::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // The second press of a double click is a double click, not a click; the game handles none.
-    // (Qt's default would take it for one more press.)
-    FPressed = false;
-    event->accept();
-}
-
-void TImage::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    FPressed = false;
-    if (click)
-        emit Clicked(this);
-    else
-        QWidget::mouseReleaseEvent(event);
+    return !FQueue ? drawn() : FQueue->WaitUntil(drawn, draw, timeoutMs);
 }
 
 } // namespace pellarino

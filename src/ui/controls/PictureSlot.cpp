@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "PictureSlot.h"
+
+#include "DecodeQueue.h"
+#include "ErrorReport.h"
+#include "Errors.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace pellarino {
+
+void TPictureSlot::Set(TPictureRef picture)
+{
+    if (!picture)
+        FShown.reset();
+    FPicture = std::move(picture);
+    FShownIsCurrent = false;
+}
+
+bool TPictureSlot::IsCurrent(QSize target) const
+{
+    return !FPicture || (FShownIsCurrent && FShown->size() == target);
+}
+
+bool TPictureSlot::Take(QSize target)
+{
+    if (IsCurrent(target))
+        return true;
+    // Taken at once: the render keeps its source alive.
+    if (auto render = FPicture->RenderedFromSource(target)) {
+        FShown = std::move(render);
+        FShownIsCurrent = true;
+        return true;
+    }
+    return false;
+}
+
+void TPictureSlot::Refresh(QSize target, TDecodeQueue& queue)
+{
+    if (!Take(target))
+        queue.Request(FPicture, target);
+}
+
+TPictureSlot::TDecodedFor TPictureSlot::Decoded(const TDecoded& result, QSize target)
+{
+    if (!FPicture || FPicture->Identity() != result.Identity)
+        return TDecodedFor::Other;
+    if (!result.Failure.empty()) {
+        Set(nullptr);
+        return TDecodedFor::Failed;
+    }
+    Take(target);
+    return TDecodedFor::Taken;
+}
+
+void TPictureSlot::ReportFailure(const std::string& message)
+{
+    const EError copy("EInvalidGraphic", message);
+    QTimer::singleShot(0, qApp, [copy] { ShowException(copy); });
+}
+
+} // namespace pellarino

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "Picture.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+#include <string>
+
+namespace pellarino {
+
+class TDecodeQueue;
+struct TDecoded;
+
+// What a control shows of a picture at its size: the picture, its render once decoded at that
+// size, and until then what it showed before (a card's back stays until its picture is there).
+// Used by the card board for each card and by the picture control.
+class TPictureSlot {
+public:
+    const TPictureRef& Picture() const { return FPicture; }
+    // A new picture; what is shown stays until it is decoded. Null empties the slot.
+    void Set(TPictureRef picture);
+    // What to draw, or null for nothing.
+    const QImage* Shown() const { return FShown.get(); }
+    // Whether the picture, if any, is drawn at target (device pixels).
+    bool IsCurrent(QSize target) const;
+    // Makes the slot current at target: from a source already decoded, else by asking the queue
+    // to decode one (the slot then waits for Decoded).
+    void Refresh(QSize target, TDecodeQueue& queue);
+    // Takes a render at target from a source already decoded; whether the slot is current now.
+    bool Take(QSize target);
+
+    enum class TDecodedFor { Other, Taken, Failed };
+    // A decoding's result: for another picture; taken (drawn at target once the source covers
+    // it); or failed, and the slot dropped its picture, so it shows nothing and is not asked
+    // again. The failure is then the caller's to report (ReportFailure), once for all its slots.
+    TDecodedFor Decoded(const TDecoded& result, QSize target);
+
+    // Reports a decoding's failure in the error box, from the event loop: the result arrives in
+    // the middle of a control's work.
+    static void ReportFailure(const std::string& message);
+
+private:
+    TPictureRef FPicture;
+    std::shared_ptr<const QImage> FShown;
+    bool FShownIsCurrent = false; // else FShown is what was shown before
+};
+
+} // namespace pellarino
