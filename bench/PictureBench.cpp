@@ -53,39 +53,33 @@ struct TBoard {
 // The program's board: one control drawing every card's cell, its pictures decoded on worker
 // threads.
 struct TPellarinoBoard {
-    TPellarinoBoard(int cols, int rows, QSize area) : cells(static_cast<std::size_t>(cols * rows))
+    TPellarinoBoard(int cols, int rows, QSize area) : count(cols * rows)
     {
         parent.resize(area);
-        board = new TCardBoard(cells, &parent);
-        const int w = area.width() / cols, h = area.height() / rows;
-        for (int i = 0; i < cols; ++i)
-            for (int j = 0; j < rows; ++j) {
-                TCardFrame& cell = cells[static_cast<std::size_t>(i * rows + j)];
-                cell = TCardFrame(i * rows + j + 1);
-                cell.setGeometry(QRect(i * w, j * h, w, h));
-            }
-        board->CellsChanged();
+        board = new TCardBoard(&parent);
+        board->Build(cols, rows);
+        board->Layout(QRect(QPoint(0, 0), area));
         parent.show();
         while (!parent.windowHandle()->isExposed())
             QCoreApplication::processEvents();
     }
     QWidget parent;
-    std::vector<TCardFrame> cells;
+    int count;
     TCardBoard* board;
 };
 
 void ShowAll(TPellarinoBoard& board, const std::function<QString(int)>& pathOf)
 {
-    for (std::size_t i = 0; i < board.cells.size(); ++i)
-        board.board->SetPicture(i, LoadPicture(pathOf(static_cast<int>(i)).toStdString()));
+    for (int card = 1; card <= board.count; ++card)
+        board.board->SetPicture(card, LoadPicture(pathOf(card - 1).toStdString()));
     board.board->WaitForPictures();
     benchmark::DoNotOptimize(board.parent.grab());
 }
 
 void ClearAll(TPellarinoBoard& board)
 {
-    for (std::size_t i = 0; i < board.cells.size(); ++i)
-        board.board->SetPicture(i, nullptr);
+    for (int card = 1; card <= board.count; ++card)
+        board.board->SetPicture(card, nullptr);
 }
 
 // Loading one picture per card, then the board's first paint.

@@ -137,7 +137,7 @@ void TfrmZoravel::CreateControls()
     MediaPlayer1->setFocus();
 
     // The cards, above the media player.
-    FBoard = new TCardBoard(FPanels, panMain);
+    FBoard = new TCardBoard(panMain);
     FBoard->OnClick = Handler([this](const TCardFrame& cell) { Image1Click(cell); });
 
     // The grid reaches under the board area's right and bottom border; the border is drawn
@@ -205,7 +205,7 @@ void TfrmZoravel::FormDestroy()
 {
     SaveDefaults();
     FGame.Clear();
-    FPanels.clear();
+    FBoard->Clear();
 }
 
 bool TfrmZoravel::eventFilter(QObject* watched, QEvent* event)
@@ -224,37 +224,29 @@ bool TfrmZoravel::eventFilter(QObject* watched, QEvent* event)
 
 const TCardFrame* TfrmZoravel::GetCardPanel(int col, int row) const
 {
-    return &FPanels[static_cast<std::size_t>(PanelIndex(col, row, FGame.Cols()))];
+    return FBoard->Cell(col, row);
 }
 
 void TfrmZoravel::SetCardPanel(int col, int row, TCardFrame frame)
 {
-    FPanels[static_cast<std::size_t>(PanelIndex(col, row, FGame.Cols()))] = std::move(frame);
-}
-
-std::size_t TfrmZoravel::CellIndex(int card) const
-{
-    const int rows = FGame.Rows();
-    if (card < 1 || card > FGame.CardsBuilt() || rows <= 0)
-        throw std::out_of_range("no card " + std::to_string(card));
-    return static_cast<std::size_t>(PanelIndex(CardColumn(card, rows), CardRow(card, rows), FGame.Cols()));
+    FBoard->SetCell(col, row, std::move(frame));
 }
 
 const TCardFrame* TfrmZoravel::CardPanel(int card) const
 {
-    if (card < 1 || card > FGame.CardsBuilt() || FGame.Rows() <= 0)
-        return nullptr;
-    return &FPanels[CellIndex(card)];
+    return FBoard->Card(card);
+}
+
+const std::vector<TCardFrame>& TfrmZoravel::Panels() const
+{
+    return FBoard->Cells();
 }
 
 void TfrmZoravel::BuildBoard(int cols, int rows)
 {
     // Refuses impossible sizes before the old board is touched.
     FGame.BuildBoard(cols, rows);
-    FPanels.assign(static_cast<std::size_t>(FGame.CardCount()), TCardFrame());
-    for (int i = 1; i <= cols; ++i)
-        for (int j = 1; j <= rows; ++j)
-            SetCardPanel(i, j, TCardFrame(CardNumber(i, j, rows)));
+    FBoard->Build(cols, rows);
     FormResize();
 }
 
@@ -268,17 +260,10 @@ void TfrmZoravel::ReloadPictures()
 
 void TfrmZoravel::FormResize()
 {
-    if (!FPanels.empty()) {
-        const int w = panMain->width() / FGame.Cols();
-        const int h = panMain->height() / FGame.Rows();
-        const QPoint origin = panMain->contentsRect().topLeft();
-        for (int i = 1; i <= FGame.Cols(); ++i)
-            for (int j = 1; j <= FGame.Rows(); ++j)
-                FPanels[static_cast<std::size_t>(PanelIndex(i, j, FGame.Cols()))].setGeometry(
-                    QRect(origin.x() + (i - 1) * w, origin.y() + (j - 1) * h, w, h));
-    }
+    // The grid starts inside the board area's border and reaches under its right and bottom
+    // edge, as the cells always did.
     if (FBoard)
-        FBoard->CellsChanged();
+        FBoard->Layout(QRect(panMain->contentsRect().topLeft(), panMain->size()));
     sttTitle->move(qMax(0, (panTop->width() - sttTitle->width()) / 2), sttTitle->y());
 }
 
@@ -396,17 +381,17 @@ void TfrmZoravel::paintEvent(QPaintEvent* event)
 
 void TfrmZoravel::ShowBack(int card)
 {
-    FBoard->SetPicture(CellIndex(card), LoadPicture(kCardBack));
+    FBoard->SetPicture(card, LoadPicture(kCardBack));
 }
 
 void TfrmZoravel::ShowPicture(int card, const std::string& path)
 {
-    FBoard->SetPicture(CellIndex(card), LoadPicture(path));
+    FBoard->SetPicture(card, LoadPicture(path));
 }
 
 void TfrmZoravel::ClearPicture(int card)
 {
-    FBoard->SetPicture(CellIndex(card), nullptr);
+    FBoard->SetPicture(card, nullptr);
 }
 
 void TfrmZoravel::Beep()

@@ -48,7 +48,7 @@ public:
     const TCardFrame* GetCardPanel(int col, int row) const;
     // The cell of a card (numbered from 1), or null.
     const TCardFrame* CardPanel(int card) const;
-    const std::vector<TCardFrame>& Panels() const { return FPanels; }
+    const std::vector<TCardFrame>& Panels() const;
     TCardBoard* Board() const { return FBoard; }
 
     void BuildBoard(int cols, int rows);
@@ -106,7 +106,6 @@ private:
     // Starts the title music when "Musik" is checked and stops it otherwise.
     void FollowMusik();
     void SetCardPanel(int col, int row, TCardFrame frame);
-    std::size_t CellIndex(int card) const;
 
     // IBoardView
     void ShowBack(int card) override;
@@ -138,8 +137,7 @@ private:
     TRandom FOwnRandom;
     IRandom& FRandom;
     TGame FGame;
-    std::vector<TCardFrame> FPanels;
-    TCardBoard* FBoard = nullptr; // draws FPanels
+    TCardBoard* FBoard = nullptr; // the frame grid: builds, places and draws the cards
     QFrame* FBorder = nullptr; // panMain's border, above the cards
     // The whole window's bounds, frame included, as the settings keep them.
     TWindowBounds FBounds{*this};

@@ -53,9 +53,6 @@ private slots:
             QVERIFY(!w.CardPanel(n)->HasPicture());
             QCOMPARE(w.CardPanel(n)->Tag(), n);
         }
-        // Card 5 heads column 2, the second entry of the frame grid.
-        QCOMPARE(w.GetCardPanel(2, 1)->Tag(), 5);
-        QCOMPARE(w.Panels()[1].Tag(), 5);
         QVERIFY(w.mnuNoDoubles->isChecked());
         QVERIFY(w.mnuMusik->isChecked());
         QVERIFY(!w.mnuSave->isEnabled());
@@ -89,14 +86,28 @@ private slots:
         QCOMPARE(log, (QStringList{"start", "start"}));
     }
 
-    void AThreeByThreeBoardPutsCardFourAtTheTopOfColumnTwo()
+    void EachCellCarriesTheCardNumberOfItsPlaceAndLiesThere()
     {
+        // The numbering itself is the core's (CardNumber); here the board's cells follow it, and
+        // a card found by its number lies at its column and row on the screen.
         TGameFolder folder;
         TWindowUnderTest test(folder);
-        test.Window->BuildBoard(3, 3);
-        QCOMPARE(test.Window->GetCardPanel(2, 1)->Tag(), 4);
-        QCOMPARE(test.Window->GetCardPanel(3, 3)->Tag(), 9);
-        QCOMPARE(test.Window->Panels().size(), std::size_t{9});
+        TfrmZoravel& w = *test.Window;
+        QVERIFY(test.Show());
+        for (const QSize size : {QSize(3, 3), QSize(5, 4), QSize(7, 3)}) {
+            w.BuildBoard(size.width(), size.height());
+            QCOMPARE(w.Panels().size(), std::size_t(size.width() * size.height()));
+            for (int col = 1; col <= size.width(); ++col)
+                for (int row = 1; row <= size.height(); ++row) {
+                    const int card = CardNumber(col, row, size.height());
+                    QCOMPARE(w.GetCardPanel(col, row)->Tag(), card);
+                    QCOMPARE(w.CardPanel(card), w.GetCardPanel(col, row));
+                    const QRect first = w.GetCardPanel(1, 1)->geometry();
+                    QCOMPARE(w.CardPanel(card)->pos(), first.topLeft() + QPoint((col - 1) * first.width(), (row - 1) * first.height()));
+                }
+            QVERIFY(w.CardPanel(0) == nullptr);
+            QVERIFY(w.CardPanel(size.width() * size.height() + 1) == nullptr);
+        }
     }
 
     void TheLayoutDividesTheBoardAreaIncludingItsBorder()

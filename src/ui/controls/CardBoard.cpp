@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "CardBoard.h"
 
-#include "ErrorReport.h"
-#include "Errors.h"
+#include "Board.h"
 #include "WindowLook.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace pellarino {
 
-TCardBoard::TCardBoard(std::vector<TCardFrame>& cells, QWidget* parent)
-    : QWidget(parent), FCells(cells), FQueue([this](const TDecoded& result) { Decoded(result); })
+TCardBoard::TCardBoard(QWidget* parent) : QWidget(parent), FQueue([this](const TDecoded& result) { Decoded(result); })
 {
     setObjectName(QStringLiteral("board"));
     setFocusPolicy(Qt::NoFocus);
@@ -26,9 +24,32 @@ TCardBoard::TCardBoard(std::vector<TCardFrame>& cells, QWidget* parent)
     hide();
 }
 
-void TCardBoard::CellsChanged()
+void TCardBoard::Build(int cols, int rows)
 {
-    FPressed = nullptr;
+    FPressed = 0;
+    FCols = std::max(0, cols);
+    FRows = std::max(0, rows);
+    FCells.assign(static_cast<std::size_t>(FCols) * static_cast<std::size_t>(FRows), TCardFrame());
+    for (int col = 1; col <= FCols; ++col)
+        for (int row = 1; row <= FRows; ++row)
+            *CellOf(col, row) = TCardFrame(CardNumber(col, row, FRows));
+}
+
+void TCardBoard::Clear()
+{
+    Build(0, 0);
+    Layout(QRect());
+}
+
+void TCardBoard::Layout(const QRect& grid)
+{
+    if (!FCells.empty()) {
+        const int w = grid.width() / FCols;
+        const int h = grid.height() / FRows;
+        for (int col = 1; col <= FCols; ++col)
+            for (int row = 1; row <= FRows; ++row)
+                CellOf(col, row)->setGeometry(QRect(grid.x() + (col - 1) * w, grid.y() + (row - 1) * h, w, h));
+    }
     QRect covered;
     for (const TCardFrame& cell : FCells)
         if (!cell.geometry().isEmpty())
@@ -38,14 +59,46 @@ void TCardBoard::CellsChanged()
     update();
 }
 
-void TCardBoard::SetPicture(std::size_t index, TPictureRef picture)
+TCardFrame* TCardBoard::CellOf(int col, int row)
 {
-    TCardFrame& cell = FCells.at(index);
-    if (!picture)
-        cell.FShown.reset();
-    cell.FPicture = std::move(picture);
-    cell.FShownIsCurrent = false;
-    update(cell.geometry().translated(-pos()));
+    if (col < 1 || col > FCols || row < 1 || row > FRows)
+        return nullptr;
+    return &FCells[static_cast<std::size_t>(PanelIndex(col, row, FCols))];
+}
+
+const TCardFrame* TCardBoard::Cell(int col, int row) const
+{
+    return const_cast<TCardBoard*>(this)->CellOf(col, row);
+}
+
+void TCardBoard::SetCell(int col, int row, TCardFrame cell)
+{
+    TCardFrame* place = CellOf(col, row);
+    if (!place)
+        throw std::out_of_range("no cell " + std::to_string(col) + ", " + std::to_string(row));
+    *place = std::move(cell);
+    update(place->geometry().translated(-pos()));
+}
+
+TCardFrame* TCardBoard::CardOf(int card)
+{
+    if (card < 1 || card > static_cast<int>(FCells.size()) || FRows <= 0)
+        return nullptr;
+    return CellOf(CardColumn(card, FRows), CardRow(card, FRows));
+}
+
+const TCardFrame* TCardBoard::Card(int card) const
+{
+    return const_cast<TCardBoard*>(this)->CardOf(card);
+}
+
+void TCardBoard::SetPicture(int card, TPictureRef picture)
+{
+    TCardFrame* cell = CardOf(card);
+    if (!cell)
+        throw std::out_of_range("no card " + std::to_string(card));
+    cell->Slot().Set(std::move(picture));
+    update(cell->geometry().translated(-pos()));
 }
 
 const TCardFrame* TCardBoard::CellAt(QPoint inBoardArea) const
@@ -85,20 +138,11 @@ void TCardBoard::PaintCell(QPainter& painter, TCardFrame& cell)
     const QRect place = cell.ImageRect();
     if (place.isEmpty())
         return;
-    if (cell.FPicture) {
-        const QSize target = Target(cell);
-        if (!cell.FShownIsCurrent || cell.FShown->size() != target) {
-            if (auto render = cell.FPicture->RenderedFromSource(target)) {
-                cell.FShown = std::move(render);
-                cell.FShownIsCurrent = true;
-            } else {
-                // Drawn when it is there; until then, what the cell showed, stretched.
-                FQueue.Request(cell.FPicture, target);
-            }
-        }
-    }
-    if (cell.FShown)
-        painter.drawImage(place, *cell.FShown);
+    // Drawn when it is there; until then, what the cell showed, stretched.
+    if (cell.HasPicture())
+        cell.Slot().Refresh(Target(cell), FQueue);
+    if (const QImage* shown = cell.Slot().Shown())
+        painter.drawImage(place, *shown);
     else
         painter.fillRect(place, pal.color(QPalette::Window));
 }
@@ -107,29 +151,20 @@ void TCardBoard::Decoded(const TDecoded& result)
 {
     bool failed = false;
     for (TCardFrame& cell : FCells) {
-        if (!cell.FPicture || cell.FPicture->Identity() != result.Identity)
+        const auto outcome = cell.Slot().Decoded(result, Target(cell));
+        if (outcome == TPictureSlot::TDecodedFor::Other)
             continue;
-        if (!result.Failure.empty()) {
-            // Reported once: the cells drop the picture, so later repaints show nothing.
-            cell.FPicture.reset();
-            cell.FShown.reset();
-            failed = true;
-        } else if (auto render = cell.FPicture->RenderedFromSource(Target(cell))) {
-            // Taken at once: the render keeps the source alive.
-            cell.FShown = std::move(render);
-            cell.FShownIsCurrent = true;
-        }
+        // Reported once: every cell with the picture drops it, so later repaints show nothing.
+        failed = failed || outcome == TPictureSlot::TDecodedFor::Failed;
         update(cell.geometry().translated(-pos()));
     }
-    if (failed) {
-        const EError copy("EInvalidGraphic", result.Failure);
-        QTimer::singleShot(0, qApp, [copy] { ShowException(copy); });
-    }
+    if (failed)
+        TPictureSlot::ReportFailure(result.Failure);
 }
 
 bool TCardBoard::IsMissing(const TCardFrame& cell) const
 {
-    return cell.FPicture && !cell.ImageRect().isEmpty() && (!cell.FShownIsCurrent || cell.FShown->size() != Target(cell));
+    return !cell.ImageRect().isEmpty() && !cell.Slot().IsCurrent(Target(cell));
 }
 
 int TCardBoard::PicturesMissing() const
@@ -151,12 +186,7 @@ bool TCardBoard::WaitForPictures(int timeoutMs)
         for (TCardFrame& cell : FCells) {
             if (!IsMissing(cell))
                 continue;
-            if (auto render = cell.FPicture->RenderedFromSource(Target(cell))) {
-                cell.FShown = std::move(render);
-                cell.FShownIsCurrent = true;
-            } else {
-                FQueue.Request(cell.FPicture, Target(cell));
-            }
+            cell.Slot().Refresh(Target(cell), FQueue);
             missing |= cell.ImageRect();
         }
         repaint(missing.translated(-pos()));
@@ -169,7 +199,7 @@ void TCardBoard::mousePressEvent(QMouseEvent* event)
         // Only a card's picture takes clicks, not its bevels.
         const QPoint at = event->position().toPoint() + pos();
         const TCardFrame* cell = CellAt(at);
-        FPressed = cell && cell->ImageRect().contains(at) ? cell : nullptr;
+        FPressed = cell && cell->ImageRect().contains(at) ? cell->Tag() : 0;
     }
     QWidget::mousePressEvent(event);
 }
@@ -178,15 +208,15 @@ void TCardBoard::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double click is a double click, not a click; the game handles none.
     // (Qt's default would take it for one more press.)
-    FPressed = nullptr;
+    FPressed = 0;
     event->accept();
 }
 
 void TCardBoard::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint() + pos();
-    const TCardFrame* pressed = FPressed;
-    FPressed = nullptr;
+    const TCardFrame* pressed = Card(FPressed);
+    FPressed = 0;
     // A click is a press and a release over the same card's picture.
     if (pressed && event->button() == Qt::LeftButton && pressed->ImageRect().contains(at) && OnClick)
         OnClick(*pressed);

@@ -12,21 +12,34 @@
 namespace pellarino {
 
 // The cards of the board, drawn in one control above the board area: thousands of cards as
-// controls of their own would cost the window its speed. Pictures are decoded on worker
-// threads; each card is drawn when its picture is there.
+// controls of their own would cost the window its speed. The board owns the cells: it builds,
+// numbers and places them. Pictures are decoded on worker threads; each card is drawn when its
+// picture is there.
 class TCardBoard : public QWidget {
     Q_OBJECT
 public:
-    // The cells are the window's; the board draws them and reports clicks on them.
-    TCardBoard(std::vector<TCardFrame>& cells, QWidget* parent);
+    explicit TCardBoard(QWidget* parent);
 
     // Called with the cell whose picture was clicked with the left button.
     std::function<void(const TCardFrame&)> OnClick;
 
-    // After the cells were replaced or moved: covers them and draws them anew.
-    void CellsChanged();
-    // The picture of a cell (by its index); null empties it.
-    void SetPicture(std::size_t index, TPictureRef picture);
+    // A board of cols x rows cells, numbered column by column from 1, showing nothing; laid out
+    // by the next Layout.
+    void Build(int cols, int rows);
+    // No cells at all.
+    void Clear();
+    // Places the cells in a grid of equal cells: grid's size divided by the columns and rows,
+    // from grid's top left corner (in the board area's coordinates); then draws them anew.
+    void Layout(const QRect& grid);
+
+    const std::vector<TCardFrame>& Cells() const { return FCells; }
+    // The cell at a column and row (from 1), or null.
+    const TCardFrame* Cell(int col, int row) const;
+    void SetCell(int col, int row, TCardFrame cell);
+    // The cell of a card (numbered from 1), or null.
+    const TCardFrame* Card(int card) const;
+    // The picture of a card; null empties it. A card that does not exist fails.
+    void SetPicture(int card, TPictureRef picture);
     // The cell under a point of the board area (panMain), or null.
     const TCardFrame* CellAt(QPoint inBoardArea) const;
 
@@ -44,14 +57,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    TCardFrame* CellOf(int col, int row);
+    TCardFrame* CardOf(int card);
     QSize Target(const TCardFrame& cell) const;
     void PaintCell(QPainter& painter, TCardFrame& cell);
     void Decoded(const TDecoded& result);
     bool IsMissing(const TCardFrame& cell) const;
 
-    std::vector<TCardFrame>& FCells;
-    // The cell where the left button went down, as long as it is held.
-    const TCardFrame* FPressed = nullptr;
+    int FCols = 0;
+    int FRows = 0;
+    std::vector<TCardFrame> FCells; // row by row
+    // The card number where the left button went down, as long as it is held; 0: none. A
+    // number, not a cell: the cells may be rebuilt in between.
+    int FPressed = 0;
     TDecodeQueue FQueue;
 };
 

@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "Picture.h"
+#include "PictureSlot.h"
 
 #include <QRect>
-
-#include <memory>
 
 namespace pellarino {
 
 // One card's cell on the board: a frame with a raised outer and a lowered inner bevel, 1 pixel
-// each, and the card's picture stretched over the space inside the bevels. The board draws the
-// cells (TCardBoard); a cell only says where it lies and what it shows.
+// each, and the card's picture stretched over the space inside the bevels. The board owns and
+// draws the cells (TCardBoard); a cell says where it lies and what it shows.
 class TCardFrame {
 public:
     explicit TCardFrame(int tag = 0) : FTag(tag) {}
 
+    // The card's number.
     int Tag() const { return FTag; }
 
     // Where the frame lies in the board area (panMain).
@@ -28,20 +27,18 @@ public:
     // The picture's place, inside the bevels.
     QRect ImageRect() const { return FGeometry.adjusted(kBevel, kBevel, -kBevel, -kBevel); }
 
-    bool HasPicture() const { return FPicture != nullptr; }
-    const TPictureRef& Picture() const { return FPicture; }
+    bool HasPicture() const { return FSlot.Picture() != nullptr; }
+    const TPictureRef& Picture() const { return FSlot.Picture(); }
+    // What the cell shows of its picture; the board's to change.
+    const TPictureSlot& Slot() const { return FSlot; }
+    TPictureSlot& Slot() { return FSlot; }
 
     static constexpr int kBevel = 2;
 
 private:
-    friend class TCardBoard;
     int FTag;
     QRect FGeometry;
-    TPictureRef FPicture;
-    // What is drawn: the picture's render at the cell's size once it is decoded; until then what
-    // the cell showed before (a card's back stays until its picture is there).
-    std::shared_ptr<const QImage> FShown;
-    bool FShownIsCurrent = false;
+    TPictureSlot FSlot;
 };
 
 } // namespace pellarino
