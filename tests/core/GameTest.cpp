@@ -224,30 +224,28 @@ TEST_F(GameTest, ThreeEntriesOnFiveByFourAreAllUsedAndSevenPairsRepeat)
 
 TEST_F(GameTest, TheBudgetAllowsExactlyTenThousandComparedDrawsThenTakesOneUnchecked)
 {
-    // Two pairs on a 2 x 2 board, a play list of two, and every picture draw gives 0.
-    auto game = Make(Scripted, 2, 2, 2);
-    // Card 1 gets position 0 and partner card 4; card 2 then finds card 3 as its partner.
-    Scripted.Script = {0, 3};
-    Scripted.Rule = [](std::int32_t n) -> std::int32_t { return n == 4 ? 2 : 0; };
-    game->Deal(true);
-    // First pair: one draw. Second pair: 10000 rejected compared draws, then one unchecked.
-    EXPECT_EQ(Scripted.DrawsFor[2], 1 + TGame::kDrawBudget + 1);
-    EXPECT_EQ(game->Card(2).PicIndex, 0);
-    EXPECT_EQ(game->Card(3).PicIndex, 0);
-}
-
-TEST_F(GameTest, OnceEveryPictureIsOnTheBoardTheRemainingComparedDrawsAreDiscarded)
-{
-    // One picture on a 2 x 2 board: the second pair finds it on the board whatever is drawn.
-    auto game = Make(Scripted, 2, 2, 1);
-    // Card 1 and partner card 4, then card 2 and partner card 3.
-    Scripted.Script = {0, 3};
-    Scripted.Rule = [](std::int32_t n) -> std::int32_t { return n == 4 ? 2 : 0; };
-    game->Deal(true);
-    EXPECT_EQ(Scripted.DrawsFor[1], 1 + TGame::kDrawBudget + 1);
-    EXPECT_EQ(Scripted.Discarded, TGame::kDrawBudget);
-    for (int card = 1; card <= 4; ++card)
-        EXPECT_EQ(game->Card(card).PicIndex, 0);
+    // Two pairs on a 2 x 2 board, and every picture draw gives 0. Card 1 gets position 0 and
+    // partner card 4; card 2 then finds card 3 as its partner. With two pictures the second
+    // pair's draws are compared until the budget is spent; with one, every picture is already on
+    // the board, so the game lets the generator skip the compared draws at once (the program's
+    // generator skips them without stepping: nobody looks at them).
+    const struct {
+        int Pictures;
+        std::int64_t Discarded;
+    } cases[] = {{2, 0}, {1, TGame::kDrawBudget}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Pictures);
+        TScriptedRandom random;
+        auto game = Make(random, 2, 2, c.Pictures);
+        random.Script = {0, 3};
+        random.Rule = [](std::int32_t n) -> std::int32_t { return n == 4 ? 2 : 0; };
+        game->Deal(true);
+        // First pair: one draw. Second pair: the budget's compared draws, then one unchecked.
+        EXPECT_EQ(random.DrawsFor[c.Pictures], 1 + TGame::kDrawBudget + 1);
+        EXPECT_EQ(random.Discarded, c.Discarded);
+        for (int card = 1; card <= 4; ++card)
+            EXPECT_EQ(game->Card(card).PicIndex, 0) << card;
+    }
 }
 
 TEST_F(GameTest, OnBoardAgreesWithAScanOfTheCardsAfterEveryStep)
@@ -407,29 +405,53 @@ TEST_F(GameTest, TwoCardsWithTheSameFileButDifferentPositionsAreNoPair)
 
 TEST_F(GameTest, TurnAllInMidMoveThenJudgesTheFirstAndLastFaceUpCards)
 {
-    auto game = Dealt(14, 5, 4, 10);
-    game->CardClick(7);
-    game->TurnAll();
-    EXPECT_FALSE(game->Card(7).FaceUp);
-    EXPECT_EQ(View.Shows[7], "back");
-    for (int n = 1; n <= 20; ++n)
-        if (n != 7) {
-            EXPECT_TRUE(game->Card(n).FaceUp) << n;
+    // A 5 x 4 board of ten pictures dealt in order: picture k to the k-th free card and its
+    // partner. Paired from the outside in, cards 1 and 20 match; paired with their neighbours,
+    // they do not.
+    const struct {
+        const char* Name;
+        bool Match;
+    } cases[] = {{"outside in", true}, {"neighbours", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedRandom random;
+        TRecordingView view;
+        TGame game(view, random);
+        game.SetPlayList(Pictures(10));
+        game.BuildBoard(5, 4);
+        for (int k = 0; k < 10; ++k) {
+            const int card = c.Match ? k + 1 : 2 * k + 1;
+            const int partner = c.Match ? 20 - k : card + 1;
+            random.Script.insert(random.Script.end(), {k, partner - 1});
         }
-    EXPECT_EQ(game->Turned(), 1);
+        game.Deal(true);
+        ASSERT_EQ(game.Card(1).PicIndex == game.Card(20).PicIndex, c.Match);
 
-    // Turning card 7 again judges card 1 against card 20; the cards between stay face up.
-    const bool match = game->Card(1).PicIndex == game->Card(20).PicIndex;
-    game->CardClick(7);
-    EXPECT_EQ(game->Turned(), 0);
-    if (match) {
-        EXPECT_EQ(game->Card(1).PicIndex, -1);
-    } else {
-        EXPECT_FALSE(game->Card(1).FaceUp);
-        EXPECT_FALSE(game->Card(20).FaceUp);
+        game.CardClick(7);
+        game.TurnAll();
+        EXPECT_FALSE(game.Card(7).FaceUp);
+        EXPECT_EQ(view.Shows[7], "back");
+        for (int n = 1; n <= 20; ++n)
+            if (n != 7) {
+                EXPECT_TRUE(game.Card(n).FaceUp) << n;
+            }
+        EXPECT_EQ(game.Turned(), 1);
+
+        // Turning card 7 again judges card 1 against card 20; the cards between stay face up.
+        game.CardClick(7);
+        EXPECT_EQ(game.Turned(), 0);
+        for (const int n : {1, 20}) {
+            if (c.Match) {
+                EXPECT_EQ(game.Card(n).PicIndex, -1) << n;
+                EXPECT_EQ(view.Shows[n], "") << n;
+            } else {
+                EXPECT_FALSE(game.Card(n).FaceUp) << n;
+                EXPECT_EQ(view.Shows[n], "back") << n;
+            }
+        }
+        for (int n = 2; n <= 19; ++n)
+            EXPECT_TRUE(game.Card(n).FaceUp) << n;
     }
-    for (int n = 2; n <= 19; ++n)
-        EXPECT_TRUE(game->Card(n).FaceUp) << n;
 }
 
 TEST_F(GameTest, TurnAllTwiceShowsAndHidesEveryCardInPlay)

@@ -9,8 +9,17 @@ using namespace pellarino;
 
 namespace {
 
+bool Near(QRgb drawn, QColor expected)
+{
+    // The pictures are JPEGs: their colours come back within a few steps.
+    return std::abs(qRed(drawn) - expected.red()) <= 24 && std::abs(qGreen(drawn) - expected.green()) <= 24 &&
+           std::abs(qBlue(drawn) - expected.blue()) <= 24;
+}
+
 // What the board shows of a card: its frame's outer and inner bevel corners and, inside, the
-// pixels of the card's picture as its render at the card's size has them.
+// card's picture stretched over the place inside the bevels. The test folder's picture i is a
+// square of one colour with a darker ellipse in its middle (TGameFolder), so the colours to see
+// are known without decoding anything.
 void CheckCardDrawn(TfrmZoravel& window, const QImage& board, int card)
 {
     const TCardFrame* cell = window.CardPanel(card);
@@ -20,9 +29,11 @@ void CheckCardDrawn(TfrmZoravel& window, const QImage& board, int card)
     QCOMPARE(board.pixel(frame.bottomRight()), pal.color(QPalette::Dark).rgb());
     QCOMPARE(board.pixel(frame.topLeft() + QPoint(1, 1)), pal.color(QPalette::Dark).rgb());
     const QRect place = cell->ImageRect().translated(-window.Board()->pos());
-    const auto render = cell->Picture()->Rendered(place.size());
-    for (const QPoint at : {QPoint(0, 0), QPoint(place.width() / 2, place.height() / 2), QPoint(place.width() - 1, place.height() - 1)})
-        QCOMPARE(board.pixel(place.topLeft() + at), render->pixel(at));
+    const QColor colour = TGameFolder::PictureColour(window.Game().Card(card).PicIndex);
+    // The picture's own corners reach the place's corners; its ellipse lies in the middle.
+    for (const QPoint corner : {place.topLeft(), place.topRight(), place.bottomLeft(), place.bottomRight()})
+        QVERIFY2(Near(board.pixel(corner), colour), qPrintable(QStringLiteral("card %1 at %2,%3").arg(card).arg(corner.x()).arg(corner.y())));
+    QVERIFY2(Near(board.pixel(place.center()), colour.darker(160)), qPrintable(QStringLiteral("card %1 middle").arg(card)));
 }
 
 } // namespace
@@ -75,6 +86,24 @@ private slots:
         QVERIFY(boxes.Shown.first().startsWith("error: JPEG-Fehler #"));
         QCOMPARE(Showing(w, 1), QString());
         QCOMPARE(Showing(w, 2), QString());
+    }
+
+    void AWindowNotOnTheScreenWaitsForNoPictures()
+    {
+        // Nothing is drawn where nobody can see it, so nothing would ever arrive: the wait, even
+        // without a limit, returns at once. (Missing, it never returns: CTest's limit ends it.)
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        w.btnNeuClick();
+        w.btnAllClick();
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.Board()->PicturesMissing() > 0);
+        QVERIFY(!w.Board()->WaitForPictures());
+        // Once on the screen, it waits until they are drawn.
+        QVERIFY(test.Show());
+        QVERIFY(w.Board()->WaitForPictures());
+        QCOMPARE(w.Board()->PicturesMissing(), 0);
     }
 
     void AClickOnABevelTurnsNothingAndOneOnThePictureTurnsTheCard()

@@ -168,16 +168,16 @@ private slots:
         QCOMPARE(w.Game().Turned(), 0);
     }
 
-    void StartInMidMoveBeginsAFreshGame()
+    void TheBoardsMenuDealsAFreshGameInMidMove()
     {
+        // The rules of a deal in mid-move are the core's; here the context menu's entry reaches
+        // the deal and the cards show what the game says.
         TGameFolder folder;
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
         w.btnNeuClick();
         Click(w, 3);
         w.popNeu->trigger();
-        QCOMPARE(w.Game().Turned(), 0);
-        QVERIFY(w.Game().GameOn());
         CheckBoard(w);
         for (int n = 1; n <= 20; ++n)
             QCOMPARE(Showing(w, n), QStringLiteral("back"));
@@ -247,9 +247,10 @@ private slots:
         };
         Click(w, 19);
         Click(w, 20);
-        QCOMPARE(w.Game().CardsBuilt(), 9);
-        QCOMPARE(w.Game().Turned(), 0);
-        QVERIFY(w.Game().GameOn());
+        // The judging's rule is the core's; here the window's new cells are left alone.
+        QCOMPARE(w.Panels().size(), std::size_t{9});
+        for (int n = 1; n <= 9; ++n)
+            QCOMPARE(Showing(w, n), QString());
         // No click turns a card of the new board until the next deal.
         Click(w, 1);
         QCOMPARE(Showing(w, 1), QString());

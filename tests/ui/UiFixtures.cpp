@@ -21,12 +21,17 @@ TGameFolder::TGameFolder(int pictures, bool withList) : FOld(QDir::currentPath()
     QByteArray list = ";Tiere\r\n;=====\r\n";
     for (int i = 0; i < pictures; ++i) {
         const QString name = QStringLiteral("Bild%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-        write(QStringLiteral("Bilder/Tiere/") + name, fixtures::Jpeg(fixtures::Pattern(32, 32, QColor::fromHsv(i * 29 % 360, 200, 230))));
+        write(QStringLiteral("Bilder/Tiere/") + name, fixtures::Jpeg(fixtures::Pattern(32, 32, PictureColour(i))));
         list += "Bilder\\Tiere\\" + name.toLatin1() + "\r\n";
     }
     if (withList)
         WriteList(list);
     QDir::setCurrent(FDir.path());
+}
+
+QColor TGameFolder::PictureColour(int index)
+{
+    return QColor::fromHsv(index * 29 % 360, 200, 230);
 }
 
 TGameFolder::~TGameFolder()

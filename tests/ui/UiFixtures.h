@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <QColor>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -62,6 +63,8 @@ public:
     void WriteSettings(const QByteArray& bytes) const;
     QByteArray ReadList() const;
     std::string SettingsFile() const { return Path(QStringLiteral("config/Pellarino.reg")).toStdString(); }
+    // The colour of the folder's picture at a play list position; its middle is darker.
+    static QColor PictureColour(int index);
 
 private:
     QTemporaryDir FDir;
