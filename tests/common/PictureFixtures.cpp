@@ -80,6 +80,24 @@ std::string Ico(const QImage& image)
     return Encode(image, "ICO");
 }
 
+std::string Ico(const std::vector<QImage>& images)
+{
+    // Qt writes an icon of one image: a 6-byte header, one 16-byte entry, the image's data.
+    std::string header("\0\0\1\0", 4);
+    U16(header, static_cast<std::uint16_t>(images.size()));
+    std::string entries;
+    std::string data;
+    const std::size_t start = 6 + 16 * images.size();
+    for (const QImage& image : images) {
+        const std::string single = Ico(image);
+        std::string entry = single.substr(6, 12);
+        U32(entry, static_cast<std::uint32_t>(start + data.size()));
+        entries += entry;
+        data += single.substr(22);
+    }
+    return header + entries + data;
+}
+
 std::string Emf(int rectangles)
 {
     std::string records;

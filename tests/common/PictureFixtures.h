@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 // Picture files made in memory for the tests and benchmarks; none is copied from elsewhere.
 namespace fixtures {
@@ -15,6 +16,8 @@ bool WriteFile(const QString& path, const std::string& bytes);
 std::string Jpeg(const QImage& image, int quality = 85);
 std::string Bmp(const QImage& image);
 std::string Ico(const QImage& image);
+// An icon holding several images, one directory entry each, in the order given.
+std::string Ico(const std::vector<QImage>& images);
 // A minimal enhanced metafile: header, a brush and the rectangles, end of file.
 std::string Emf(int rectangles = 1);
 // A minimal placeable Windows metafile: header, one rectangle, end of file.

@@ -252,26 +252,27 @@ TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
     EXPECT_NO_THROW(LoadPicture("gross.jpg"));
 }
 
-TEST_F(PictureTest, DamagedFilesOfEveryKindGiveAMessage)
+TEST_F(PictureTest, DamagedFilesOfEveryKindGiveTheirKindsMessage)
 {
-    const std::string jpeg = fixtures::Jpeg(fixtures::Pattern(16, 16, Qt::blue));
-    const std::pair<std::string, std::string> cases[] = {
-        {"a.bmp", "BM garbage that is not a bitmap"},
-        {"b.bmp", fixtures::Bmp(fixtures::Pattern(16, 16, Qt::blue)).substr(0, 20)},
-        {"c.ico", std::string("\0\0\1\0\1\0garbage", 13)},
-        {"d.ico", "kein Symbol"},
-        {"e.emf", fixtures::Emf().substr(0, 40)},
-        {"f.emf", std::string(200, '\xff')},
-        {"g.wmf", fixtures::Wmf().substr(0, 30)},
-        {"h.wmf", std::string(300, '\x07')},
-        {"i.bmp", ""},
-        {"j.emf", ""},
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* Message;
+    } cases[] = {
+        {"a.bmp", "BM garbage that is not a bitmap", "Bitmap ist ungültig"},
+        {"b.bmp", fixtures::Bmp(fixtures::Pattern(16, 16, Qt::blue)).substr(0, 20), "Bitmap ist ungültig"},
+        {"c.ico", std::string("\0\0\1\0\1\0garbage", 13), "Symbol ist ungültig"},
+        {"d.ico", "kein Symbol", "Symbol ist ungültig"},
+        {"e.emf", fixtures::Emf().substr(0, 40), "Metadatei ist ungültig"},
+        {"f.emf", std::string(200, '\xff'), "Metadatei ist ungültig"},
+        {"g.wmf", fixtures::Wmf().substr(0, 30), "Metadatei ist ungültig"},
+        {"h.wmf", std::string(300, '\x07'), "Metadatei ist ungültig"},
+        {"i.bmp", "", "Bitmap ist ungültig"},
+        {"j.emf", "", "Metadatei ist ungültig"},
     };
-    for (const auto& [name, bytes] : cases) {
-        Dir.Write(name, bytes);
-        const std::string failure = FailureOf([&] { LoadPicture(name)->Rendered(QSize(16, 16)); });
-        EXPECT_NE(failure, "(no failure)") << name;
-        EXPECT_FALSE(failure.empty()) << name;
+    for (const auto& c : cases) {
+        Dir.Write(c.Name, c.Bytes);
+        EXPECT_EQ(FailureOf([&] { LoadPicture(c.Name)->Rendered(QSize(16, 16)); }), c.Message) << c.Name;
     }
 }
 
@@ -340,4 +341,30 @@ TEST(JpegScale, TheSmallestScaleThatCoversTheTargetIsChosen)
     };
     for (const auto& c : cases)
         EXPECT_EQ(JpegScaleNumerator(c.Width, c.Height, c.Target), c.Numerator) << c.Target.width() << "x" << c.Target.height();
+}
+
+TEST_F(PictureTest, AnIconDrawsItsSmallestImageThatCoversTheSizeElseItsLargest)
+{
+    const auto solid = [](int side, QColor colour) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(colour);
+        return image;
+    };
+    const std::string icon = fixtures::Ico({solid(16, Qt::red), solid(48, Qt::blue), solid(32, Qt::green)});
+    const struct {
+        QSize Size;
+        QColor Drawn;
+    } cases[] = {
+        {QSize(10, 10), Qt::red},  {QSize(16, 16), Qt::red},  {QSize(20, 20), Qt::green},
+        {QSize(30, 40), Qt::blue}, {QSize(64, 64), Qt::blue},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        // A file of its own each time: a file's decoded source only ever grows.
+        const std::string name = "symbol" + std::to_string(n++) + ".ico";
+        Dir.Write(name, icon);
+        const auto rendered = LoadPicture(name)->Rendered(c.Size);
+        EXPECT_EQ(QColor(rendered->pixel(c.Size.width() / 2, c.Size.height() / 2)).name(), c.Drawn.name())
+            << c.Size.width() << "x" << c.Size.height();
+    }
 }
