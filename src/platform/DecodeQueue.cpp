@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "DecodeQueue.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QObject>
-#include <QThread>
+#include <QSocketNotifier>
 
-#include <vector>
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace pellarino {
 
@@ -19,21 +22,43 @@ struct TDecodeQueue::TJob {
     QSize Later;
 };
 
-TDecodeQueue::TDecodeQueue(TCallback done, int threads) : FDone(std::move(done)), FReceiver(std::make_unique<QObject>())
+namespace {
+
+std::size_t ThreadCount(int threads)
 {
-    FPool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+    if (threads > 0)
+        return static_cast<std::size_t>(threads);
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+} // namespace
+
+TDecodeQueue::TDecodeQueue(TCallback done, int threads) : FDone(std::move(done)), FThreads(ThreadCount(threads))
+{
+    FWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FWake < 0)
+        throw std::runtime_error("no eventfd for the decode queue");
+    FNotifier = new QSocketNotifier(FWake, QSocketNotifier::Read);
+    QObject::connect(FNotifier, &QSocketNotifier::activated, FNotifier, [this] { Deliver(); });
 }
 
 TDecodeQueue::~TDecodeQueue()
 {
     FCancel = true;
-    FPool.clear();
-    FPool.waitForDone();
+    {
+        std::lock_guard lock(FMutex);
+        FEnding = true;
+        FWaiting.clear();
+    }
+    FWork.notify_all();
+    for (std::thread& worker : FWorkers)
+        worker.join();
+    delete FNotifier;
+    ::close(FWake);
 }
 
 void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
 {
-    std::shared_ptr<TJob> job;
     {
         std::lock_guard lock(FMutex);
         auto& pending = FPending[picture->Identity()];
@@ -47,15 +72,36 @@ void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
             return;
         }
         pending = std::make_shared<TJob>(TJob{picture->Identity(), size, {picture}, false, QSize()});
-        job = pending;
+        FWaiting.push_back(pending);
     }
-    FPool.start([this, job] { Run(job); });
+    if (FWorkers.size() < FThreads)
+        FWorkers.emplace_back([this] { Work(); });
+    FWork.notify_one();
 }
 
 bool TDecodeQueue::Pending(const std::string& identity)
 {
     std::lock_guard lock(FMutex);
     return FPending.contains(identity);
+}
+
+void TDecodeQueue::Work()
+{
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        FWork.wait(lock, [this] { return FEnding || !FWaiting.empty(); });
+        if (FEnding)
+            return;
+        const auto job = FWaiting.front();
+        FWaiting.pop_front();
+        ++FRunning;
+        lock.unlock();
+        Run(job);
+        lock.lock();
+        --FRunning;
+        ++FFinishedCount;
+        FFinished.notify_all();
+    }
 }
 
 void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
@@ -82,26 +128,43 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
             result.Failure = error.what();
         }
     }
-    // The job leaves the pending ones before its result is posted: a request from then on
-    // starts a decoding of its own instead of joining one that is over. What was asked for
-    // while this one ran is decoded next, unless this result already covers it or failed.
-    std::shared_ptr<TJob> next;
+    // The job leaves the pending ones as its result is posted: a request from then on starts a
+    // decoding of its own instead of joining one that is over. What was asked for while this
+    // one ran is decoded next, unless this result already covers it or failed.
+    bool wake = false;
     {
         std::lock_guard lock(FMutex);
         FPending.erase(job->Identity);
         const bool covered = result.Source && result.Source->width() >= job->Later.width() &&
                              result.Source->height() >= job->Later.height();
-        if (!job->Wanted.empty() && !FCancel && result.Failure.empty() && !covered) {
-            next = std::make_shared<TJob>(TJob{job->Identity, job->Later, std::move(job->Wanted), false, QSize()});
+        if (!job->Wanted.empty() && !FEnding && result.Failure.empty() && !covered) {
+            auto next = std::make_shared<TJob>(TJob{job->Identity, job->Later, std::move(job->Wanted), false, QSize()});
             FPending[job->Identity] = next;
+            FWaiting.push_back(next);
+            FWork.notify_one();
         }
-        ++FFinishedCount;
-        FFinished.notify_all();
+        if (deliver) {
+            wake = FResults.empty();
+            FResults.push_back(std::move(result));
+        }
     }
-    if (next)
-        FPool.start([this, next] { Run(next); });
-    if (deliver)
-        QMetaObject::invokeMethod(FReceiver.get(), [this, result] { FDone(result); }, Qt::QueuedConnection);
+    if (wake) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof one);
+    }
+}
+
+void TDecodeQueue::Deliver()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(FWake, &count, sizeof count);
+    std::vector<TDecoded> results;
+    {
+        std::lock_guard lock(FMutex);
+        results.swap(FResults);
+    }
+    for (const TDecoded& result : results)
+        FDone(result);
 }
 
 void TDecodeQueue::WaitForNext(int timeoutMs)
@@ -113,7 +176,7 @@ void TDecodeQueue::WaitForNext(int timeoutMs)
             FFinished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FFinishedCount != before; });
         }
     }
-    QCoreApplication::sendPostedEvents(FReceiver.get(), QEvent::MetaCall);
+    Deliver();
 }
 
 bool TDecodeQueue::WaitUntil(const std::function<bool()>& done, const std::function<void()>& ask, int timeoutMs)
@@ -140,8 +203,11 @@ void TDecodeQueue::WaitForDone()
 {
     // A result may ask for more (a larger size, or the file again).
     for (;;) {
-        FPool.waitForDone();
-        QCoreApplication::sendPostedEvents(FReceiver.get(), QEvent::MetaCall);
+        {
+            std::unique_lock lock(FMutex);
+            FFinished.wait(lock, [this] { return FWaiting.empty() && FRunning == 0; });
+        }
+        Deliver();
         std::lock_guard lock(FMutex);
         if (FPending.empty())
             return;

@@ -3,18 +3,19 @@
 
 #include "Picture.h"
 
-#include <QThreadPool>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
-class QObject;
+class QSocketNotifier;
 
 namespace pellarino {
 
@@ -28,9 +29,14 @@ struct TDecoded {
 // Decodes pictures' sources on worker threads, so a board of photos never holds the window.
 // At most one decoding per file runs or waits at a time; a request for a file already waiting
 // only raises the size it is decoded at, and one for a file being decoded at a smaller size is
-// decoded once that is done. A waiting decoding that no picture wants any more is
-// skipped. Results are handed to the callback on the thread that made the queue, in its event
-// loop.
+// decoded once that is done. A waiting decoding that no picture wants any more is skipped.
+// Results are handed to the callback on the thread that made the queue, in its event loop.
+//
+// Threads: Request, Pending and the Wait functions are called on the thread that made the
+// queue. The workers are the queue's own std::threads; every hand-over between them and that
+// thread goes through FMutex, and the results' wake-up through an eventfd read by a socket
+// notifier, so the queue's synchronisation is all of a kind ThreadSanitizer can see (unlike
+// QThreadPool's and posted events', which are futexes inside Qt).
 class TDecodeQueue {
 public:
     using TCallback = std::function<void(const TDecoded&)>;
@@ -55,16 +61,28 @@ public:
 
 private:
     struct TJob;
+    void Work();
     void Run(const std::shared_ptr<TJob>& job);
+    // Hands the results posted so far to the callback, on the queue's own thread.
+    void Deliver();
 
     TCallback FDone;
-    std::unique_ptr<QObject> FReceiver;
+    const std::size_t FThreads;
     std::atomic<bool> FCancel{false};
+    int FWake = -1; // eventfd: results are waiting
+    QSocketNotifier* FNotifier = nullptr;
     std::mutex FMutex;
-    std::condition_variable FFinished;
+    // Under FMutex:
+    std::condition_variable FWork;     // a job waits, or the queue ends
+    std::condition_variable FFinished; // a decoding is done
     std::unordered_map<std::string, std::shared_ptr<TJob>> FPending;
-    std::uint64_t FFinishedCount = 0; // decodings done, under FMutex
-    QThreadPool FPool;
+    std::deque<std::shared_ptr<TJob>> FWaiting; // not yet taken by a worker
+    std::vector<TDecoded> FResults;             // posted, not yet handed out
+    std::size_t FRunning = 0;
+    std::uint64_t FFinishedCount = 0;
+    bool FEnding = false;
+    // Started when first needed; touched by the queue's own thread only.
+    std::vector<std::thread> FWorkers;
 };
 
 } // namespace pellarino
