@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, and runs every test: the tests once more under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the Windows settings store through the cross compiler, and
-# last the whole suite of the normal build (with the installed tree and the .deb checked and
-# played), ending with CTest's summary.
+# and UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer, the Windows settings
+# store through the cross compiler, and last the whole suite of the normal build (with the
+# installed tree and the .deb checked and played), ending with CTest's summary.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -20,6 +20,17 @@ cmake --build "$top/build-asan" -j "$jobs"
 # monkey test storms the sanitizer build of the real program.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
   ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure -LE "system|package"
+
+echo "== ThreadSanitizer build"
+# The threaded parts: the platform tests (decode queue, music, converter), the widget tests and
+# the stress test of the real program. Every report fails the run. Debian's Qt is not built for
+# the sanitizer and hands data between its own threads through futexes the sanitizer cannot
+# see, so calls from uninstrumented libraries are not checked; the program's own code is.
+# tests/tsan.supp would hold the libraries' remaining false alarms, each with its reason.
+cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARINO_TSAN=ON -DPELLARINO_BENCH=OFF >/dev/null
+cmake --build "$top/build-tsan" -j "$jobs" --target platform_tests ui_tests pellarino pellarino-metafile misbehaving_converter stress_photos
+TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp" \
+  ctest --test-dir "$top/build-tsan" -j "$jobs" --output-on-failure -L "platform|ui|stress"
 
 echo "== build"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

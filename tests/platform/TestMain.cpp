@@ -3,11 +3,15 @@
 
 #include <QGuiApplication>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Silent unless a test asks for another driver.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     QGuiApplication app(argc, argv);
     pellarino::SetMetafileConverterPath(PELLARINO_METAFILE_CONVERTER);
     ::testing::InitGoogleTest(&argc, argv);
