@@ -2,6 +2,7 @@
 #include "MetafileConverter.h"
 
 #include "Limits.h"
+#include "SafeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,49 +27,15 @@ namespace {
 std::mutex gPathMutex;
 std::string gPath; // under gPathMutex; empty: beside the running program
 
-// A descriptor closed when it goes out of scope.
-class TFd {
-public:
-    explicit TFd(int fd = -1) : FFd(fd) {}
-    ~TFd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    void Reset(int fd = -1)
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        FFd = fd;
-    }
-
-private:
-    int FFd;
-};
-
 // The metafile as the converter's standard input: a file in memory, written whole before the
 // converter starts, so neither side waits for the other and no write can meet a closed pipe.
 int InputFile(const std::string& bytes)
 {
-    const int fd = ::memfd_create("pellarino-metafile", MFD_CLOEXEC);
-    if (fd < 0)
+    TFd file(::memfd_create("pellarino-metafile", MFD_CLOEXEC));
+    // Written at its start, so its offset stays there for the converter's reading.
+    if (file.Get() < 0 || !WriteAll(file.Get(), bytes, 0))
         return -1;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return -1;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::lseek(fd, 0, SEEK_SET);
-    return fd;
+    return file.Release();
 }
 
 // Starts the converter with the input as its standard input and the pipe's writing end as its

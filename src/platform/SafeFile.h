@@ -4,8 +4,40 @@
 #include <ctime>
 #include <sys/stat.h>
 #include <string>
+#include <unistd.h>
 
 namespace pellarino {
+
+// A file descriptor, closed when it goes out of scope.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : FFd(fd) {}
+    ~TFd() { Reset(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return FFd; }
+    // Gives the descriptor up without closing it.
+    int Release()
+    {
+        const int fd = FFd;
+        FFd = -1;
+        return fd;
+    }
+    // Closes the descriptor held, and holds fd instead.
+    void Reset(int fd = -1)
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = fd;
+    }
+
+private:
+    int FFd;
+};
+
+// Writes all of bytes at the offset, going on after interruptions; false when the file takes no
+// more.
+bool WriteAll(int fd, const std::string& bytes, off_t at);
 
 // The failure of a file that cannot be opened: "Datei %s kann nicht geöffnet werden".
 [[noreturn]] void ThrowCannotOpen(const std::string& shownName);
