@@ -2,6 +2,7 @@
 """Drives the real Pellarino program in an X server from outside, as a person would."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -144,6 +145,10 @@ class GameFolderTest(unittest.TestCase):
     def read_settings(self):
         with open(self.settings, "rb") as f:
             return f.read().decode("latin-1")
+
+    def stored_values(self):
+        """The settings file's DWORD values by name."""
+        return {m.group(1): int(m.group(2), 16) for m in re.finditer(r'"(\w+)"=dword:([0-9a-fA-F]{8})', self.read_settings())}
 
 
 class Board:

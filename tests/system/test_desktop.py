@@ -2,7 +2,6 @@
 bounds are the whole window's and do not drift, and the about window is centred as a whole."""
 
 import os
-import re
 import subprocess
 import time
 import unittest
@@ -10,10 +9,6 @@ import unittest
 from Xlib import X, protocol
 
 from pellarino_x import Board, GameFolderTest, Screen, click, wait_until, xdotool
-
-
-def values(text):
-    return {m.group(1): int(m.group(2), 16) for m in re.finditer(r'"(\w+)"=dword:([0-9a-fA-F]{8})', text)}
 
 
 class DesktopTest(GameFolderTest):
@@ -59,7 +54,7 @@ class DesktopTest(GameFolderTest):
     def close_and_read(self, window):
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
-        values_now = values(self.read_settings())
+        values_now = self.stored_values()
         return tuple(values_now[name] for name in ("Left", "Top", "Width", "Height"))
 
     def test_the_first_start_gives_a_whole_window_of_700_by_600_and_stores_it(self):

@@ -2,16 +2,11 @@
 """The stored settings survive a restart of the real program."""
 
 import os
-import re
 import subprocess
 import time
 import unittest
 
 from pellarino_x import Board, GameFolderTest, choose, click, key, wait_until
-
-
-def values(text):
-    return {m.group(1): int(m.group(2), 16) for m in re.finditer(r'"(\w+)"=dword:([0-9a-fA-F]{8})', text)}
 
 
 class SettingsTest(GameFolderTest):
@@ -32,7 +27,7 @@ class SettingsTest(GameFolderTest):
         self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (800, 650), 5))
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
-        stored = values(self.read_settings())
+        stored = self.stored_values()
         self.assertEqual(stored["IsMusik"], 0)
         self.assertEqual(stored["IsNoDoppelt"], 0)
         self.assertEqual((stored["Breite"], stored["Hoehe"]), (5, 4))
@@ -49,7 +44,7 @@ class SettingsTest(GameFolderTest):
         self.assertNotEqual(marks[1], checked[1], "Musik unchecked")
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
-        self.assertEqual(values(self.read_settings()), stored)
+        self.assertEqual(self.stored_values(), stored)
 
     def check_marks(self, board):
         """What the check column of "Einstellungen" shows for its two options."""

@@ -3,7 +3,6 @@
 its close box does and stores the settings of the session."""
 
 import os
-import re
 import signal
 import subprocess
 import time
@@ -12,10 +11,6 @@ import unittest
 from pellarino_x import EXE, Board, GameFolderTest, choose, click, wait_until
 
 NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"}
-
-
-def values(text):
-    return {m.group(1): int(m.group(2), 16) for m in re.finditer(r'"(\w+)"=dword:([0-9a-fA-F]{8})', text)}
 
 
 class SignalTest(GameFolderTest):
@@ -35,7 +30,7 @@ class SignalTest(GameFolderTest):
     def assert_ends_with_the_session_stored(self, started):
         self.assertEqual(self.wait_exit(timeout=5), 0)
         self.assertLess(time.monotonic() - started, 5)
-        stored = values(self.read_settings())
+        stored = self.stored_values()
         self.assertEqual(set(stored), NAMES)
         self.assertEqual(stored["IsMusik"], 0)
         self.assertEqual(stored["IsNoDoppelt"], 1)
