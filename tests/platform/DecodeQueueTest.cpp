@@ -9,6 +9,7 @@
 #include <jerror.h>
 
 #include <condition_variable>
+#include <vector>
 
 using namespace pellarino;
 
@@ -154,35 +155,33 @@ TEST_F(DecodeQueueTest, AWaitingFileNoPictureWantsIsSkippedAndTheRunningOneCalle
     EXPECT_TRUE(results.List.empty());
 }
 
-TEST_F(DecodeQueueTest, ALargerSizeAskedForWhileTheFileIsDecodedIsDecodedAfterIt)
+TEST_F(DecodeQueueTest, ASizeAskedForWhileTheFileIsDecodedIsDecodedAfterItUnlessTheResultCoversIt)
 {
-    TResults results;
-    TDecodeQueue queue(results.Callback(), 1);
-    const auto photo = std::make_shared<TGatedPicture>("foto");
-    queue.Request(photo, QSize(10, 10));
-    photo->WaitUntilStarted();
-    // The window grew while the small source was being decoded; a smaller size joins it.
-    queue.Request(photo, QSize(40, 30));
-    queue.Request(photo, QSize(5, 5));
-    photo->Open();
-    queue.WaitForDone();
-    ASSERT_FALSE(results.List.empty());
-    ASSERT_TRUE(results.List.back().Source);
-    EXPECT_EQ(results.List.back().Source->size(), QSize(40, 30));
-    EXPECT_EQ(results.List.size(), 2u);
-    EXPECT_FALSE(queue.Pending(photo->Identity()));
-}
-
-TEST_F(DecodeQueueTest, ASizeAskedForWhileTheFileIsDecodedThatTheResultCoversIsNotDecodedAgain)
-{
-    TResults results;
-    TDecodeQueue queue(results.Callback(), 1);
-    const auto photo = std::make_shared<TGatedPicture>("foto");
-    queue.Request(photo, QSize(40, 30));
-    photo->WaitUntilStarted();
-    queue.Request(photo, QSize(20, 30));
-    photo->Open();
-    queue.WaitForDone();
-    ASSERT_EQ(results.List.size(), 1u);
-    EXPECT_EQ(results.List[0].Source->size(), QSize(40, 30));
+    const struct {
+        const char* Name;
+        QSize First;
+        std::vector<QSize> Meanwhile;
+        std::vector<QSize> Sources; // what the results bring, in order
+    } cases[] = {
+        // The window grew while the small source was decoded; a smaller size joins the larger.
+        {"larger", QSize(10, 10), {QSize(40, 30), QSize(5, 5)}, {QSize(10, 10), QSize(40, 30)}},
+        {"covered", QSize(40, 30), {QSize(20, 30)}, {QSize(40, 30)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResults results;
+        TDecodeQueue queue(results.Callback(), 1);
+        const auto photo = std::make_shared<TGatedPicture>(std::string("foto-") + c.Name);
+        queue.Request(photo, c.First);
+        photo->WaitUntilStarted();
+        for (const QSize size : c.Meanwhile)
+            queue.Request(photo, size);
+        photo->Open();
+        queue.WaitForDone();
+        std::vector<QSize> sources;
+        for (const TDecoded& result : results.List)
+            sources.push_back(result.Source ? result.Source->size() : QSize());
+        EXPECT_EQ(sources, c.Sources);
+        EXPECT_FALSE(queue.Pending(photo->Identity()));
+    }
 }
