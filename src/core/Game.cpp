@@ -4,6 +4,9 @@
 #include "Errors.h"
 #include "Text.h"
 
+#include <algorithm>
+#include <exception>
+
 namespace pellarino {
 
 void TGame::SetSize(int cols, int rows)
@@ -17,6 +20,7 @@ void TGame::BuildBoard(int cols, int rows)
     if (cols < 0 || rows < 0 || cols > kMaxCols || rows > kMaxRows)
         throw EError("EInvalidOperation", "Ungültige Spielfeldgröße " + std::to_string(cols) + " × " + std::to_string(rows));
     ++FGeneration;
+    FMoveFirst = 0;
     FCols = cols;
     FRows = rows;
     FCards.assign(static_cast<std::size_t>(CardCount()) + 1, TCard{});
@@ -28,6 +32,7 @@ void TGame::BuildBoard(int cols, int rows)
 void TGame::Clear()
 {
     ++FGeneration;
+    FMoveFirst = 0;
     FCards.clear();
     FPlayList.clear();
     CountPictures();
@@ -79,6 +84,7 @@ void TGame::Deal(bool noDoubles)
     const auto generation = FGeneration;
     FGameOn = false;
     FTurned = 0;
+    FMoveFirst = 0;
     for (int n = 1; n <= CardsBuilt(); ++n) {
         FCards[n].FaceUp = false;
         SetPicIndex(n, -1);
@@ -150,33 +156,46 @@ void TGame::CardClick(int card)
 
     FCards[card].FaceUp = !FCards[card].FaceUp;
     if (FCards[card].FaceUp) {
-        FView.ShowPicture(card, PictureAt(FCards[card].PicIndex));
+        TurnUp(card);
         if (FGameOn) {
             ++FTurned;
-            if (FTurned == 2)
-                Judge();
+            if (FTurned == 1)
+                FMoveFirst = card;
+            else if (FTurned == 2)
+                Judge(FMoveFirst, card);
         }
     } else {
         FView.ShowBack(card);
     }
 }
 
-void TGame::Judge()
+void TGame::TurnUp(int card)
 {
-    int a = 0;
-    int b = 0;
-    for (int n = 1; n <= CardsBuilt(); ++n) {
-        if (FCards[n].PicIndex != -1 && FCards[n].FaceUp) {
-            if (a == 0)
-                a = n;
-            b = n;
-        }
+    try {
+        FView.ShowPicture(card, PictureAt(FCards[card].PicIndex));
+    } catch (...) {
+        // The picture control still shows the back: the card stays face down and in play, and
+        // the move goes on without it.
+        FCards[card].FaceUp = false;
+        throw;
     }
-    // Fewer than two face-up cards (a card back failed during "Alle umdrehen"): nothing to judge.
-    if (a == 0 || a == b) {
+}
+
+void TGame::Judge(int first, int second)
+{
+    // Only the two cards turned in this move are judged, and only while both still lie face up
+    // in play: "Alle umdrehen" in mid-move may have turned the first one down again, or a
+    // rebuild may have replaced the board. Otherwise the move ends without a verdict.
+    const auto faceUpInPlay = [this](int n) {
+        return n >= 1 && n <= CardsBuilt() && FCards[n].PicIndex != -1 && FCards[n].FaceUp;
+    };
+    FMoveFirst = 0;
+    if (first == second || !faceUpInPlay(first) || !faceUpInPlay(second)) {
         FTurned = 0;
         return;
     }
+    // The lower card number first, as everywhere on the board.
+    const auto [a, b] = std::minmax(first, second);
 
     const bool match = FCards[a].PicIndex == FCards[b].PicIndex;
     const auto generation = FGeneration;
@@ -204,6 +223,10 @@ void TGame::Judge()
 
 void TGame::TurnAll()
 {
+    // A picture that fails does not stop the walk: its card stays face down, the others turn,
+    // and the first failure is reported once the walk is done. A failing card back (the game's
+    // own file, the same for every card) stops it at once.
+    std::exception_ptr failure;
     for (int n = 1; n <= CardsBuilt(); ++n) {
         if (FCards[n].PicIndex == -1)
             continue;
@@ -212,9 +235,16 @@ void TGame::TurnAll()
             FView.ShowBack(n);
         } else {
             FCards[n].FaceUp = true;
-            FView.ShowPicture(n, PictureAt(FCards[n].PicIndex));
+            try {
+                TurnUp(n);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
         }
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace pellarino

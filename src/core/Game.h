@@ -58,7 +58,11 @@ public:
     bool OnBoard(std::int32_t picIndex) const;
 
 private:
-    void Judge(); // Bewerten: runs when a click turns the second card of a move
+    // Bewerten: runs when a click turns the second card of a move; first and second are the
+    // move's two cards in the order turned.
+    void Judge(int first, int second);
+    // Shows a card's picture; when that fails the card is face down again and the failure goes on.
+    void TurnUp(int card);
     const std::string& PictureAt(std::int32_t index) const;
     // Every change of a card's picture goes through here, so the counts below stay in step.
     void SetPicIndex(int card, std::int32_t picIndex);
@@ -75,6 +79,8 @@ private:
     std::int32_t FPicturesOnBoard = 0;
     bool FGameOn = false;
     int FTurned = 0;
+    // The card the player turned first in the move under way (0: none).
+    int FMoveFirst = 0;
     // Advanced by every deal and every rebuild, so a paused operation can tell that a nested
     // command replaced the game or the board under it.
     std::uint64_t FGeneration = 0;

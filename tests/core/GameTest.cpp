@@ -323,7 +323,7 @@ TEST_F(GameTest, EmptyPlayListDealsSilentlyAndTurningACardFails)
     } catch (const EError& error) {
         EXPECT_STREQ(error.what(), "Der Index der Liste überschreitet das Maximum (0)");
     }
-    EXPECT_TRUE(game->Card(1).FaceUp);
+    EXPECT_FALSE(game->Card(1).FaceUp);
     EXPECT_EQ(View.Shows[1], "back");
     EXPECT_EQ(game->Turned(), 0);
 }
@@ -403,11 +403,11 @@ TEST_F(GameTest, TwoCardsWithTheSameFileButDifferentPositionsAreNoPair)
     EXPECT_EQ(View.Shows[3], "back");
 }
 
-TEST_F(GameTest, TurnAllInMidMoveThenJudgesTheFirstAndLastFaceUpCards)
+TEST_F(GameTest, TurnAllInMidMoveJudgesNoCardThePlayerDidNotTurn)
 {
     // A 5 x 4 board of ten pictures dealt in order: picture k to the k-th free card and its
     // partner. Paired from the outside in, cards 1 and 20 match; paired with their neighbours,
-    // they do not.
+    // they do not. Either way they are not the move's cards and stay as they are.
     const struct {
         const char* Name;
         bool Match;
@@ -437,21 +437,43 @@ TEST_F(GameTest, TurnAllInMidMoveThenJudgesTheFirstAndLastFaceUpCards)
             }
         EXPECT_EQ(game.Turned(), 1);
 
-        // Turning card 7 again judges card 1 against card 20; the cards between stay face up.
+        // Turning card 7 again ends the move without a verdict: nothing leaves the board and
+        // nothing turns back.
         game.CardClick(7);
         EXPECT_EQ(game.Turned(), 0);
-        for (const int n : {1, 20}) {
-            if (c.Match) {
-                EXPECT_EQ(game.Card(n).PicIndex, -1) << n;
-                EXPECT_EQ(view.Shows[n], "") << n;
-            } else {
-                EXPECT_FALSE(game.Card(n).FaceUp) << n;
-                EXPECT_EQ(view.Shows[n], "back") << n;
-            }
-        }
-        for (int n = 2; n <= 19; ++n)
+        EXPECT_EQ(view.Pauses, 1); // the deal's
+        for (int n = 1; n <= 20; ++n) {
             EXPECT_TRUE(game.Card(n).FaceUp) << n;
+            EXPECT_NE(game.Card(n).PicIndex, -1) << n;
+        }
+
+        // "Alle umdrehen" hides them all again, and the next move is judged as usual.
+        game.TurnAll();
+        const int partner = PartnerOf(game, 1);
+        game.CardClick(partner);
+        game.CardClick(1);
+        EXPECT_EQ(game.Card(1).PicIndex, -1);
+        EXPECT_EQ(game.Card(partner).PicIndex, -1);
     }
+}
+
+TEST_F(GameTest, TurnAllTwiceInMidMoveLetsTheMoveGoOn)
+{
+    auto game = Dealt(25, 5, 4, 10);
+    const auto [a, b] = MismatchOf(*game);
+    game->CardClick(b);
+    game->TurnAll();
+    game->TurnAll();
+    EXPECT_TRUE(game->Card(b).FaceUp);
+    for (int n = 1; n <= 20; ++n)
+        if (n != b) {
+            EXPECT_FALSE(game->Card(n).FaceUp) << n;
+        }
+    game->CardClick(a);
+    EXPECT_EQ(View.Pauses, 1 + 4);
+    EXPECT_FALSE(game->Card(a).FaceUp);
+    EXPECT_FALSE(game->Card(b).FaceUp);
+    EXPECT_EQ(game->Turned(), 0);
 }
 
 TEST_F(GameTest, TurnAllTwiceShowsAndHidesEveryCardInPlay)
@@ -465,15 +487,76 @@ TEST_F(GameTest, TurnAllTwiceShowsAndHidesEveryCardInPlay)
         EXPECT_EQ(View.Shows[n], game->Card(n).PicIndex == -1 ? "" : "back");
 }
 
-TEST_F(GameTest, APictureThatFailsLeavesTheCardFaceUpShowingItsBack)
+TEST_F(GameTest, APictureThatFailsLeavesTheCardFaceDownAndInPlay)
 {
     auto game = Dealt(16, 5, 4, 10);
     View.FailingPaths.insert(game->PlayList()[game->Card(1).PicIndex]);
+    const auto logged = View.Log.size();
     EXPECT_THROW(game->CardClick(1), EError);
-    EXPECT_TRUE(game->Card(1).FaceUp);
+    EXPECT_FALSE(game->Card(1).FaceUp);
+    EXPECT_NE(game->Card(1).PicIndex, -1);
     EXPECT_EQ(View.Shows[1], "back");
+    EXPECT_EQ(View.Log.size(), logged);
     EXPECT_EQ(game->Turned(), 0);
-    EXPECT_TRUE(ClickChangesNothing(*game, 1));
+    // It can be tried again, and fails again the same way.
+    EXPECT_THROW(game->CardClick(1), EError);
+    EXPECT_FALSE(game->Card(1).FaceUp);
+    EXPECT_EQ(game->Turned(), 0);
+}
+
+TEST_F(GameTest, AfterAFailedCardTheNextPairIsJudgedWhereverTheCardsLie)
+{
+    // Every picture but the failing one as the pair, and each of the failing picture's two
+    // cards as the failed one: the failed card lies before, between and after the pair.
+    const int failingPicture = 0;
+    std::set<std::string> orders;
+    for (int pair = 1; pair < 10; ++pair) {
+        for (int which = 0; which < 2; ++which) {
+            TRecordingView view;
+            Seeded.Seed(26);
+            TGame game(view, Seeded);
+            game.SetPlayList(Pictures(10));
+            game.BuildBoard(5, 4);
+            game.Deal(true);
+            view.FailingPaths.insert(game.PlayList()[failingPicture]);
+            const auto cards = Pairs(game);
+            const int failed = cards.at(failingPicture)[static_cast<std::size_t>(which)];
+            const int first = cards.at(pair)[0];
+            const int second = cards.at(pair)[1];
+            SCOPED_TRACE(std::to_string(failed) + " then " + std::to_string(first) + ", " + std::to_string(second));
+            orders.insert(failed < first ? "before" : failed < second ? "between" : "after");
+
+            EXPECT_THROW(game.CardClick(failed), EError);
+            game.CardClick(second);
+            game.CardClick(first);
+            EXPECT_EQ(game.Card(first).PicIndex, -1);
+            EXPECT_EQ(game.Card(second).PicIndex, -1);
+            EXPECT_EQ(view.Shows[first], "");
+            EXPECT_EQ(view.Shows[second], "");
+            EXPECT_EQ(game.Turned(), 0);
+            for (int n = 1; n <= 20; ++n) {
+                EXPECT_FALSE(game.Card(n).FaceUp && game.Card(n).PicIndex != -1) << n;
+            }
+            EXPECT_NE(game.Card(failed).PicIndex, -1);
+        }
+    }
+    EXPECT_EQ(orders, (std::set<std::string>{"before", "between", "after"}));
+}
+
+TEST_F(GameTest, ASecondCardThatFailsLeavesTheFirstWaitingForItsPartner)
+{
+    auto game = Dealt(27, 5, 4, 10);
+    const auto [a, b] = MismatchOf(*game);
+    View.FailingPaths.insert(game->PlayList()[game->Card(b).PicIndex]);
+    game->CardClick(a);
+    EXPECT_THROW(game->CardClick(b), EError);
+    EXPECT_TRUE(game->Card(a).FaceUp);
+    EXPECT_FALSE(game->Card(b).FaceUp);
+    EXPECT_EQ(game->Turned(), 1);
+    EXPECT_EQ(View.Pauses, 1);
+    game->CardClick(PartnerOf(*game, a));
+    EXPECT_EQ(game->Card(a).PicIndex, -1);
+    EXPECT_EQ(game->Turned(), 0);
 }
 
 TEST_F(GameTest, ABackThatFailsInAMismatchLeavesTheCountAtTwo)
@@ -491,16 +574,31 @@ TEST_F(GameTest, ABackThatFailsInAMismatchLeavesTheCountAtTwo)
     EXPECT_EQ(View.Beeps, 1);
 }
 
-TEST_F(GameTest, TurnAllStopsAtTheCardThatFails)
+TEST_F(GameTest, TurnAllGoesOnPastAFailingPictureAndReportsItOnce)
 {
     auto game = Dealt(18, 5, 4, 10);
-    View.FailingPaths.insert(game->PlayList()[game->Card(5).PicIndex]);
-    const int failing = std::min(5, PartnerOf(*game, 5)); // the first card showing that picture
+    const auto failingPath = game->PlayList()[game->Card(5).PicIndex];
+    View.FailingPaths.insert(failingPath);
     EXPECT_THROW(game->TurnAll(), EError);
-    for (int n = 1; n <= failing; ++n)
-        EXPECT_TRUE(game->Card(n).FaceUp) << n;
-    for (int n = failing + 1; n <= 20; ++n)
+    for (int n = 1; n <= 20; ++n) {
+        const bool failing = game->PlayList()[game->Card(n).PicIndex] == failingPath;
+        EXPECT_EQ(game->Card(n).FaceUp, !failing) << n;
+        EXPECT_EQ(View.Shows[n], failing ? "back" : game->PlayList()[game->Card(n).PicIndex]) << n;
+    }
+    // Hidden again: the failing cards are tried once more and stay face down with the rest.
+    EXPECT_THROW(game->TurnAll(), EError);
+    for (int n = 1; n <= 20; ++n)
         EXPECT_FALSE(game->Card(n).FaceUp) << n;
+}
+
+TEST_F(GameTest, TurnAllStopsAtACardBackThatFails)
+{
+    auto game = Dealt(18, 5, 4, 10);
+    game->CardClick(5);
+    View.BackFails = true;
+    EXPECT_THROW(game->TurnAll(), EError);
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(game->Card(n).FaceUp, n < 5) << n;
 }
 
 TEST_F(GameTest, ABackThatFailsWhileDealingEndsTheDealWithoutAGame)

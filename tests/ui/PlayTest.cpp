@@ -200,6 +200,45 @@ private slots:
         CheckBoard(w);
     }
 
+    void APictureThatFailsLeavesItsCardFaceDownAndEveryPairStillLeaves()
+    {
+        TGameFolder folder(10);
+        QVERIFY(QFile::remove(folder.Path(QStringLiteral("Bilder/Tiere/Bild00.jpg"))));
+        TRecordingBoxes boxes;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        QVERIFY(test.Show());
+        w.btnNeuClick();
+        const TGame& game = w.Game();
+        std::vector<int> failing;
+        for (int n = 1; n <= 20; ++n)
+            if (game.Card(n).PicIndex == 0)
+                failing.push_back(n);
+        QCOMPARE(failing.size(), std::size_t{2});
+
+        // Before every pair, one of the two failing cards is clicked: a box, and the card
+        // shows its back, face down and in play.
+        for (int n = 1; n <= 20; ++n) {
+            if (game.Card(n).PicIndex <= 0)
+                continue;
+            const int partner = PartnerOf(game, n);
+            const int failed = failing[static_cast<std::size_t>(n % 2)];
+            Click(w, failed);
+            QCOMPARE(boxes.Shown.size(), 1);
+            QVERIFY(boxes.Shown.takeFirst().startsWith(QStringLiteral("error: Datei Bilder\\Tiere\\Bild00.jpg")));
+            QCOMPARE(Showing(w, failed), QStringLiteral("back"));
+            QVERIFY(!game.Card(failed).FaceUp);
+            Click(w, partner);
+            Click(w, n);
+            QCOMPARE(Showing(w, n), QString());
+            QCOMPARE(Showing(w, partner), QString());
+            CheckBoard(w);
+        }
+        for (int n = 1; n <= 20; ++n)
+            QCOMPARE(game.Card(n).PicIndex == -1, std::find(failing.begin(), failing.end(), n) == failing.end());
+        QCOMPARE(game.Turned(), 0);
+    }
+
     void AMissingCardBackIsReportedAndEndsTheDeal()
     {
         TGameFolder folder;
