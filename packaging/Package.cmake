@@ -19,9 +19,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/arvelstad/pellarino")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the linker does not see: the X11 platform plugin, Qt's German texts, and the fonts of the
+# What the linker does not see: the X11 platform plugin, the TIFF and WebP readers, Qt's German texts, and the fonts of the
 # layout and of the metafile converter.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation, fonts-urw-base35")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, fonts-liberation, fonts-urw-base35")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
 
 # Debian wants a machine-readable copyright file and a compressed changelog in the doc folder.

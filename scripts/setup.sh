@@ -10,10 +10,10 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libjpeg-dev libemf2svg-dev libwmf-dev libsdl2-mixer-dev libseccomp-dev
-  # run: the X11 platform plugin, Qt's German texts, the fonts of the layout, the metafile fonts,
-  # the emoji of the sample pictures
-  qt6-qpa-plugins qt6-translations-l10n
+  libjpeg-dev libheif-dev libemf2svg-dev libwmf-dev libsdl2-mixer-dev libseccomp-dev
+  # run: the X11 platform plugin, the TIFF and WebP readers, Qt's German texts, the layout's fonts,
+  # the metafile fonts, the emoji of the sample pictures
+  qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
   fonts-liberation fonts-urw-base35 fonts-noto-color-emoji
   # packaging
   dpkg-dev file

@@ -3,9 +3,11 @@
 
 #include "Errors.h"
 #include "FileLookup.h"
+#include "HeifDecoder.h"
 #include "JpegDecoder.h"
 #include "MetafileConverter.h"
 #include "PictureCache.h"
+#include "PictureFormats.h"
 #include "SafeFile.h"
 #include "Text.h"
 
@@ -101,6 +103,10 @@ std::shared_ptr<const QImage> TPicture::Rendered(QSize size) const
 }
 
 namespace {
+
+// How much of a file's start is read when it is loaded: its signature and, nearly always, a
+// JPEG's whole header.
+constexpr std::size_t kStartBytes = 4096;
 
 // An open regular file. Opening never blocks, so a FIFO or device of the name is refused
 // rather than waited for.
@@ -237,47 +243,116 @@ public:
     }
 };
 
+// The formats read through Qt's image readers, by the reader's format name.
+const char* QtFormatOf(TPictureKind kind)
+{
+    switch (kind) {
+    case TPictureKind::Bitmap: return "bmp";
+    case TPictureKind::Icon: return "ico";
+    case TPictureKind::Png: return "png";
+    case TPictureKind::Gif: return "gif";
+    case TPictureKind::Tiff: return "tiff";
+    case TPictureKind::WebP: return "webp";
+    default: return nullptr;
+    }
+}
+
+// A reader over an open file: the reader's format is fixed, so its content decides nothing else.
+struct TQtReader {
+    TQtReader(int fd, const char* format)
+    {
+        Device.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        UseTheProgramsPictureLimit();
+        Reader.setDevice(&Device);
+        Reader.setFormat(format);
+        // Photos stand as their EXIF orientation says, as JPEGs do.
+        Reader.setAutoTransform(true);
+    }
+    QFile Device;
+    QImageReader Reader;
+};
+
+// Of an icon's images, the smallest that still covers size, else the largest.
+void JumpToBestIcon(QImageReader& reader, QSize size)
+{
+    int best = 0;
+    long long bestArea = -1;
+    bool bestCovers = false;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        if (!reader.jumpToImage(i))
+            break;
+        const QSize s = reader.size();
+        const long long area = static_cast<long long>(s.width()) * s.height();
+        const bool covers = s.width() >= size.width() && s.height() >= size.height();
+        if (bestArea < 0 || (covers && (!bestCovers || area < bestArea)) || (!covers && !bestCovers && area > bestArea)) {
+            best = i;
+            bestArea = area;
+            bestCovers = covers;
+        }
+    }
+    reader.jumpToImage(best);
+}
+
+// A picture through Qt's readers: bitmaps, icons, PNG, GIF and WebP (first frame), TIFF (first
+// page).
 class TRasterPicture final : public TPicture {
 public:
-    TRasterPicture(std::string localPath, std::string shownName, std::string identity, QByteArray format, std::string invalid)
-        : TPicture(std::move(localPath), std::move(shownName), std::move(identity)), FFormat(std::move(format)),
-          FInvalid(std::move(invalid)) {}
+    TRasterPicture(std::string localPath, std::string shownName, std::string identity, TPictureKind kind)
+        : TPicture(std::move(localPath), std::move(shownName), std::move(identity)), FKind(kind) {}
 
-    QImage Decode(QSize size, const std::atomic<bool>*) const override
+    QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
     {
         TOpenFile file(FLocalPath, FShownName);
-        QFile device;
-        device.open(file.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-        UseTheProgramsPictureLimit();
-        QImageReader reader(&device, FFormat);
-        // For an icon, the smallest image that still covers the control, else the largest.
-        if (FFormat == "ico") {
-            int best = 0;
-            long long bestArea = -1;
-            bool bestCovers = false;
-            for (int i = 0; i < reader.imageCount(); ++i) {
-                if (!reader.jumpToImage(i))
-                    break;
-                const QSize s = reader.size();
-                const long long area = static_cast<long long>(s.width()) * s.height();
-                const bool covers = s.width() >= size.width() && s.height() >= size.height();
-                if (bestArea < 0 || (covers && (!bestCovers || area < bestArea)) || (!covers && !bestCovers && area > bestArea)) {
-                    best = i;
-                    bestArea = area;
-                    bestCovers = covers;
-                }
-            }
-            reader.jumpToImage(best);
+        TQtReader qt(file.Fd(), QtFormatOf(FKind));
+        QImageReader& reader = qt.Reader;
+        if (FKind == TPictureKind::Icon)
+            JumpToBestIcon(reader, size);
+        // Where the reader can scale while decoding (WebP), it decodes at about the size asked
+        // for, keeping the proportions and covering it.
+        const QSize stored = reader.size();
+        if (reader.supportsOption(QImageIOHandler::ScaledSize) && stored.isValid() && !stored.isEmpty()) {
+            const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+            const QSize wanted = turned ? size.transposed() : size;
+            const QSize scaled = stored.scaled(wanted, Qt::KeepAspectRatioByExpanding);
+            if (scaled.width() < stored.width() && scaled.height() < stored.height())
+                reader.setScaledSize(scaled);
         }
+        if (cancel && cancel->load())
+            throw EDecodeCancelled();
         QImage image = reader.read();
         if (image.isNull())
-            throw EError("EInvalidGraphic", FInvalid);
+            throw EError("EInvalidGraphic", InvalidPictureMessage(FKind));
+        if (cancel && cancel->load())
+            throw EDecodeCancelled();
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 
 private:
-    QByteArray FFormat;
-    std::string FInvalid;
+    TPictureKind FKind;
+};
+
+// A HEIC/HEIF or AVIF photo: its boxes are read when it is loaded, the picture when it is
+// drawn. libheif decodes it whole; only the source at the size drawn is kept.
+class THeifPicture final : public TPicture {
+public:
+    THeifPicture(std::string localPath, std::string shownName, std::string identity, TPictureKind kind)
+        : TPicture(std::move(localPath), std::move(shownName), std::move(identity)), FKind(kind) {}
+
+    QImage Decode(QSize, const std::atomic<bool>* cancel) const override
+    {
+        TOpenFile file(FLocalPath, FShownName);
+        std::string error;
+        QImage image = DecodeHeif(file.Fd(), file.Size(), cancel, error);
+        if (image.isNull()) {
+            if (error.empty())
+                throw EDecodeCancelled();
+            throw EError("EInvalidGraphic", InvalidPictureMessage(FKind));
+        }
+        return image;
+    }
+
+private:
+    TPictureKind FKind;
 };
 
 // What converting a metafile gave, kept per file (by its identity), so every card with the same
@@ -381,59 +456,59 @@ private:
     bool FEnhanced;
 };
 
-TPictureRef LoadMetafile(const std::string& localPath, const std::string& shownName, bool enhanced)
+TPictureRef LoadMetafile(const std::string& localPath, const std::string& shownName, TOpenFile& file, std::string_view start, bool enhanced)
 {
-    TOpenFile file(localPath, shownName);
-    unsigned char start[64];
-    const std::size_t got = file.ReadStart(start, sizeof start);
-    if (file.Size() > kMaxPictureBytes || !IsMetafileHeader(std::string(reinterpret_cast<const char*>(start), got), enhanced))
+    if (file.Size() > kMaxPictureBytes || !IsMetafileHeader(std::string(start.substr(0, 64)), enhanced))
         throw EError("EInvalidGraphic", "Metadatei ist ungültig");
     return std::make_shared<TMetafilePicture>(localPath, shownName, file.Identity(localPath), enhanced);
 }
 
 // A JPEG: its header is read now, its picture data when it is drawn.
-TPictureRef LoadJpeg(const std::string& localPath, const std::string& shownName)
+TPictureRef LoadJpeg(const std::string& localPath, const std::string& shownName, TOpenFile& file, std::string_view start)
 {
-    TOpenFile file(localPath, shownName);
     TJpegHeader header;
     int code = 0;
     // The header nearly always lies in the file's first 4 KiB; only when it does
     // not is the whole file read through a stream.
-    unsigned char start[4096];
-    const std::size_t got = file.ReadStart(start, sizeof start);
     const std::string identity = file.Identity(localPath);
-    const std::string_view bytes(reinterpret_cast<const char*>(start), got);
-    if (!KnownJpegHeaders().Find(identity, bytes, header)) {
-        bool ok = ReadJpegHeader(start, got, header, code);
-        if (!ok && got == sizeof start && file.Size() > static_cast<long long>(got))
+    if (!KnownJpegHeaders().Find(identity, start, header)) {
+        bool ok = ReadJpegHeader(reinterpret_cast<const unsigned char*>(start.data()), start.size(), header, code);
+        if (!ok && start.size() == kStartBytes && file.Size() > static_cast<long long>(start.size()))
             ok = ReadJpegHeader(file.File(), header, code);
         if (!ok)
             throw EError("EJPEG", FormatMessage("JPEG-Fehler #%d", code));
-        KnownJpegHeaders().Add(identity, bytes, header);
+        KnownJpegHeaders().Add(identity, start, header);
     }
     CheckDeclaredSize(header.Width, header.Height, shownName);
     return std::make_shared<TJpegPicture>(localPath, shownName, identity);
 }
 
-// A bitmap or an icon, through Qt's readers.
-TPictureRef LoadRaster(const std::string& localPath, const std::string& shownName, bool icon)
+// A picture through Qt's readers: its header is read now.
+TPictureRef LoadRaster(const std::string& localPath, const std::string& shownName, TOpenFile& file, TPictureKind kind)
 {
-    const std::string invalid = icon ? "Symbol ist ungültig" : "Bitmap ist ungültig";
-    TOpenFile file(localPath, shownName);
-    QFile device;
-    device.open(file.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-    UseTheProgramsPictureLimit();
-    QImageReader reader(&device, icon ? "ico" : "bmp");
-    if (!reader.canRead())
-        throw EError("EInvalidGraphic", invalid);
-    // An icon's directory holds sizes of at most 256 x 256, so only a bitmap's is checked.
-    if (!icon) {
-        const QSize size = reader.size();
+    TQtReader qt(file.Fd(), QtFormatOf(kind));
+    if (!qt.Reader.canRead())
+        throw EError("EInvalidGraphic", InvalidPictureMessage(kind));
+    // An icon's directory holds sizes of at most 256 x 256, so only the others are checked.
+    if (kind != TPictureKind::Icon) {
+        const QSize size = qt.Reader.size();
         if (!size.isValid() || size.isEmpty())
-            throw EError("EInvalidGraphic", invalid);
+            throw EError("EInvalidGraphic", InvalidPictureMessage(kind));
         CheckDeclaredSize(size.width(), size.height(), shownName);
     }
-    return std::make_shared<TRasterPicture>(localPath, shownName, file.Identity(localPath), icon ? "ico" : "bmp", invalid);
+    return std::make_shared<TRasterPicture>(localPath, shownName, file.Identity(localPath), kind);
+}
+
+// A HEIC/HEIF or AVIF photo: its boxes are read now.
+TPictureRef LoadHeif(const std::string& localPath, const std::string& shownName, TOpenFile& file, TPictureKind kind)
+{
+    int width = 0;
+    int height = 0;
+    std::string error;
+    if (!ReadHeifSize(file.Fd(), file.Size(), width, height, error))
+        throw EError("EInvalidGraphic", InvalidPictureMessage(kind));
+    CheckDeclaredSize(width, height, shownName);
+    return std::make_shared<THeifPicture>(localPath, shownName, file.Identity(localPath), kind);
 }
 
 class TMemoryPicture final : public TPicture {
@@ -461,16 +536,30 @@ TPictureRef LoadPicture(std::string_view storedPath)
     const std::string name = FileNamePart(shownName);
     const auto dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    const std::string ext = LowerAscii(extension);
+    const auto named = KindOfExtension(extension);
+    if (!named)
+        throw EError("EInvalidGraphic", FormatMessage("Unbekannte Bilddateierweiterung (.%s)", extension));
 
-    if (ext == "jpg" || ext == "jpeg")
-        return LoadJpeg(localPath, shownName);
-    if (ext == "bmp" || ext == "ico")
-        return LoadRaster(localPath, shownName, ext == "ico");
-    if (ext == "emf" || ext == "wmf")
-        return LoadMetafile(localPath, shownName, ext == "emf");
+    // The content decides where it shows a known format (a PNG saved as .jpg is a PNG); a file
+    // without a signature is read as its name says, and its damage reported as that kind's.
+    TOpenFile file(localPath, shownName);
+    unsigned char buffer[kStartBytes];
+    const std::size_t got = file.ReadStart(buffer, sizeof buffer);
+    const std::string_view start(reinterpret_cast<const char*>(buffer), got);
+    const TPictureKind kind = KindOfContent(buffer, got).value_or(*named);
 
-    throw EError("EInvalidGraphic", FormatMessage("Unbekannte Bilddateierweiterung (.%s)", extension));
+    switch (kind) {
+    case TPictureKind::Jpeg:
+        return LoadJpeg(localPath, shownName, file, start);
+    case TPictureKind::Emf:
+    case TPictureKind::Wmf:
+        return LoadMetafile(localPath, shownName, file, start, kind == TPictureKind::Emf);
+    case TPictureKind::Heif:
+    case TPictureKind::Avif:
+        return LoadHeif(localPath, shownName, file, kind);
+    default:
+        return LoadRaster(localPath, shownName, file, kind);
+    }
 }
 
 } // namespace pellarino

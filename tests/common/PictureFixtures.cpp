@@ -6,7 +6,12 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <cstdlib>
+
+#include <libheif/heif.h>
 
 namespace fixtures {
 
@@ -73,6 +78,171 @@ std::string Jpeg(const QImage& image, int quality)
 std::string Bmp(const QImage& image)
 {
     return Encode(image, "BMP");
+}
+
+std::string Encoded(const QImage& image, const char* format)
+{
+    return std::string(format) == "gif" ? Gif(image) : Encode(image, format);
+}
+
+namespace {
+
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+} // namespace
+
+// Qt reads GIF but does not write it: a plain GIF89a of the image's first 255 colours (others
+// take the nearest), fully transparent pixels as the transparent index 255. Its LZW data holds
+// only literal codes, a clear code before the code width would grow.
+std::string Gif(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    std::vector<QRgb> palette;
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) == 0) {
+                indices.push_back(255);
+                continue;
+            }
+            std::size_t best = 0;
+            int bestDistance = -1;
+            for (std::size_t i = 0; i < palette.size(); ++i) {
+                const int d = std::abs(qRed(c) - qRed(palette[i])) + std::abs(qGreen(c) - qGreen(palette[i])) + std::abs(qBlue(c) - qBlue(palette[i]));
+                if (bestDistance < 0 || d < bestDistance) {
+                    best = i;
+                    bestDistance = d;
+                }
+            }
+            if (bestDistance != 0 && palette.size() < 255) {
+                palette.push_back(c);
+                best = palette.size() - 1;
+            }
+            indices.push_back(static_cast<std::uint8_t>(best));
+        }
+    palette.resize(256, qRgb(0, 0, 0));
+    auto le16 = [](std::string& out, int v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    std::string gif = "GIF89a";
+    le16(gif, image.width());
+    le16(gif, image.height());
+    gif += std::string("\xF7\x00\x00", 3); // a global table of 256 colours
+    for (const QRgb c : palette) {
+        gif += static_cast<char>(qRed(c));
+        gif += static_cast<char>(qGreen(c));
+        gif += static_cast<char>(qBlue(c));
+    }
+    gif += std::string("\x21\xF9\x04\x01\x00\x00\xFF\x00", 8); // transparent index 255
+    gif += '\x2C';
+    le16(gif, 0);
+    le16(gif, 0);
+    le16(gif, image.width());
+    le16(gif, image.height());
+    gif += '\x00';
+    gif += '\x08'; // minimum code size
+    std::string data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](int code) {
+        bits |= static_cast<std::uint32_t>(code) << count;
+        count += 9;
+        while (count >= 8) {
+            data += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    put(256);
+    int sinceClear = 0;
+    for (const std::uint8_t index : indices) {
+        if (sinceClear == 254) {
+            put(256);
+            sinceClear = 0;
+        }
+        put(index);
+        ++sinceClear;
+    }
+    put(257);
+    if (count > 0)
+        data += static_cast<char>(bits & 0xFF);
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        gif += static_cast<char>(n);
+        gif += data.substr(at, n);
+    }
+    gif += '\x00';
+    gif += '\x3B';
+    return gif;
+}
+
+std::string PngDeclaring(int width, int height)
+{
+    std::string chunk = "IHDR";
+    PutBigEndian(chunk, static_cast<std::uint32_t>(width));
+    PutBigEndian(chunk, static_cast<std::uint32_t>(height));
+    chunk += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, no filter, no interlace
+    std::string png = "\x89PNG\r\n\x1A\n";
+    PutBigEndian(png, 13);
+    png += chunk;
+    PutBigEndian(png, Crc32(chunk));
+    // An empty data chunk, where readers stop reading the header.
+    PutBigEndian(png, 0);
+    png += "IDAT";
+    PutBigEndian(png, Crc32("IDAT"));
+    return png;
+}
+
+std::string Heif(const QImage& image, bool avif, int orientation)
+{
+    heif_init(nullptr);
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, avif ? heif_compression_AV1 : heif_compression_HEVC, &encoder);
+    std::string out;
+    if (encoder) {
+        heif_encoder_set_lossy_quality(encoder, 90);
+        heif_encoder_set_parameter(encoder, "speed", "8");
+        heif_encoder_set_parameter(encoder, "preset", "ultrafast");
+        heif_image* picture = nullptr;
+        heif_image_create(rgba.width(), rgba.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &picture);
+        heif_image_add_plane(picture, heif_channel_interleaved, rgba.width(), rgba.height(), 8);
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+        for (int y = 0; y < rgba.height(); ++y)
+            std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, rgba.constScanLine(y), static_cast<std::size_t>(rgba.width()) * 4);
+        heif_encoding_options* options = heif_encoding_options_alloc();
+        options->image_orientation = static_cast<heif_orientation>(orientation);
+        heif_context_encode_image(context, picture, encoder, options, nullptr);
+        heif_encoding_options_free(options);
+        heif_image_release(picture);
+        heif_encoder_release(encoder);
+        heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* user) {
+                               static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
+                               return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+                           }};
+        heif_context_write(context, &writer, &out);
+    }
+    heif_context_free(context);
+    return out;
 }
 
 std::string Ico(const QImage& image)

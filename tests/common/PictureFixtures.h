@@ -15,6 +15,15 @@ QImage Pattern(int width, int height, QColor colour);
 bool WriteFile(const QString& path, const std::string& bytes);
 std::string Jpeg(const QImage& image, int quality = 85);
 std::string Bmp(const QImage& image);
+// The image written by Qt's writer of that format ("png", "gif", "tiff", "webp"); transparency
+// is kept where the format carries it.
+std::string Encoded(const QImage& image, const char* format);
+// A HEIC (HEVC) or AVIF (AV1) photo made with libheif's encoders; an orientation (1 to 8, as in
+// EXIF) is stored as the container's own turn and mirroring (irot, imir).
+std::string Heif(const QImage& image, bool avif = false, int orientation = 1);
+std::string Gif(const QImage& image);
+// A PNG whose header declares the given size, with no picture data after it.
+std::string PngDeclaring(int width, int height);
 std::string Ico(const QImage& image);
 // An icon holding several images, one directory entry each, in the order given.
 std::string Ico(const std::vector<QImage>& images);

@@ -42,6 +42,10 @@ TEST_F(PictureTest, EachKnownExtensionLoadsAndDraws)
         {"a.jpg", fixtures::Jpeg(image)}, {"b.JPG", fixtures::Jpeg(image)}, {"c.Jpeg", fixtures::Jpeg(image)},
         {"d.bmp", fixtures::Bmp(image)},  {"e.ico", fixtures::Ico(image)},  {"f.emf", fixtures::Emf()},
         {"g.wmf", fixtures::Wmf()},
+        {"j.png", fixtures::Encoded(image, "png")}, {"k.GIF", fixtures::Encoded(image, "gif")},
+        {"l.tif", fixtures::Encoded(image, "tiff")}, {"m.Tiff", fixtures::Encoded(image, "tiff")},
+        {"n.webp", fixtures::Encoded(image, "webp")}, {"o.HEIC", fixtures::Heif(image)},
+        {"p.heif", fixtures::Heif(image)}, {"q.avif", fixtures::Heif(image, true)},
         // libwmf copies text as it is; text that looks like markup must not spoil its SVG.
         {"h.wmf", fixtures::Wmf("Katze&<x")},
         {"i.wmf", fixtures::Wmf("B\xE4r & <b>Hund</b> &amp;")},
@@ -53,6 +57,12 @@ TEST_F(PictureTest, EachKnownExtensionLoadsAndDraws)
             const auto rendered = picture->Rendered(QSize(40, 30));
             ASSERT_TRUE(rendered) << name;
             EXPECT_EQ(rendered->size(), QSize(40, 30)) << name;
+            if (name.find("wmf") == std::string::npos && name.find("emf") == std::string::npos) {
+                const QColor corner = rendered->pixelColor(1, 1);
+                EXPECT_NEAR(corner.red(), 0xEF, 24) << name;
+                EXPECT_NEAR(corner.green(), 0x53, 24) << name;
+                EXPECT_NEAR(corner.blue(), 0x50, 24) << name;
+            }
         } catch (const EError& error) {
             ADD_FAILURE() << name << ": " << error.what();
         }
@@ -81,10 +91,10 @@ TEST_F(PictureTest, FilesThatCannotBeOpenedFailPromptly)
 TEST_F(PictureTest, UnknownExtensionsAreNamed)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"x.png", "Unbekannte Bilddateierweiterung (.png)"},
+        {"x.xcf", "Unbekannte Bilddateierweiterung (.xcf)"},
         {"ohne", "Unbekannte Bilddateierweiterung (.)"},
         {"Bilder\\x.y\\ohne", "Unbekannte Bilddateierweiterung (.)"},
-        {"x.GIF", "Unbekannte Bilddateierweiterung (.GIF)"},
+        {"x.SVG", "Unbekannte Bilddateierweiterung (.SVG)"},
     };
     for (const auto& [name, message] : cases)
         EXPECT_EQ(FailureOf([&] { LoadPicture(name); }), message) << name;
@@ -252,6 +262,67 @@ TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
     EXPECT_NO_THROW(LoadPicture("gross.jpg"));
 }
 
+TEST_F(PictureTest, TheContentDecidesOverTheNameWhereItShowsAKnownFormat)
+{
+    const QImage image = fixtures::Pattern(32, 24, QColor(0x66BB6A));
+    const std::pair<std::string, std::string> cases[] = {
+        {"png.jpg", fixtures::Encoded(image, "png")},   {"webp.jpeg", fixtures::Encoded(image, "webp")},
+        {"heic.jpg", fixtures::Heif(image)},            {"gif.bmp", fixtures::Encoded(image, "gif")},
+        {"avif.JPG", fixtures::Heif(image, true)},      {"jpeg.png", fixtures::Jpeg(image)},
+        {"bmp.heic", fixtures::Bmp(image)},             {"emf.wmf", fixtures::Emf()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        Dir.Write(name, bytes);
+        try {
+            const auto rendered = LoadPicture(name)->Rendered(QSize(16, 12));
+            ASSERT_TRUE(rendered) << name;
+            if (name != "emf.wmf") {
+                EXPECT_NEAR(rendered->pixelColor(1, 1).green(), 0xBB, 24) << name;
+            }
+        } catch (const EError& error) {
+            ADD_FAILURE() << name << ": " << error.what();
+        }
+    }
+}
+
+TEST_F(PictureTest, NewFormatsDeclaringAHugeSizeAreRefusedWhenLoaded)
+{
+    Dir.Write("riesig.png", fixtures::PngDeclaring(40000, 40000));
+    EXPECT_EQ(FailureOf([] { LoadPicture("riesig.png"); }), "Das Bild riesig.png ist mit 40000 × 40000 Bildpunkten zu groß");
+    Dir.Write("versteckt.jpg", fixtures::PngDeclaring(40000, 40000));
+    EXPECT_EQ(FailureOf([] { LoadPicture("versteckt.jpg"); }), "Das Bild versteckt.jpg ist mit 40000 × 40000 Bildpunkten zu groß");
+}
+
+TEST_F(PictureTest, HeifPhotosStandAsTheirContainerTurnsThem)
+{
+    const struct {
+        int Orientation;
+        const char* Red;
+        const char* Green;
+    } cases[] = {{1, "TL", "TR"}, {3, "BR", "BL"}, {6, "TR", "BR"}, {8, "BL", "TL"}, {2, "TR", "TL"}};
+    for (const auto& c : cases) {
+        const std::string name = "foto" + std::to_string(c.Orientation) + ".heic";
+        Dir.Write(name, fixtures::Heif(fixtures::CornerMarked(96, 48), false, c.Orientation));
+        const auto rendered = LoadPicture(name)->Rendered(QSize(60, 60));
+        ASSERT_TRUE(rendered) << name;
+        EXPECT_EQ(CornerOf(*rendered, IsRed), c.Red) << name;
+        EXPECT_EQ(CornerOf(*rendered, IsGreen), c.Green) << name;
+    }
+}
+
+TEST_F(PictureTest, TransparentAreasStayTransparentForTheControlToFill)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (const char* format : {"png", "gif", "webp"}) {
+        const std::string name = std::string("leer.") + format;
+        Dir.Write(name, fixtures::Encoded(image, format));
+        const auto rendered = LoadPicture(name)->Rendered(QSize(8, 8));
+        ASSERT_TRUE(rendered) << name;
+        EXPECT_EQ(qAlpha(rendered->pixel(4, 4)), 0) << name;
+    }
+}
+
 TEST_F(PictureTest, DamagedFilesOfEveryKindGiveTheirKindsMessage)
 {
     const struct {
@@ -269,6 +340,17 @@ TEST_F(PictureTest, DamagedFilesOfEveryKindGiveTheirKindsMessage)
         {"h.wmf", std::string(300, '\x07'), "Metadatei ist ungültig"},
         {"i.bmp", "", "Bitmap ist ungültig"},
         {"j.emf", "", "Metadatei ist ungültig"},
+        // Bytes of no known format are read as the name says.
+        {"k.png", "kein Bild", "PNG-Grafik ist ungültig"},
+        {"l.gif", "", "GIF-Grafik ist ungültig"},
+        {"m.tiff", "kein Bild", "TIFF-Bild ist ungültig"},
+        {"n.webp", "kein Bild", "WebP-Bild ist ungültig"},
+        {"o.heic", "kein Bild", "HEIC-Foto ist ungültig"},
+        {"p.avif", "", "AVIF-Bild ist ungültig"},
+        // A known signature and then damage: the message of the kind the content shows.
+        {"q.png", fixtures::Encoded(fixtures::Pattern(64, 64, Qt::blue), "png").substr(0, 60), "PNG-Grafik ist ungültig"},
+        {"r.heic", fixtures::Heif(fixtures::Pattern(64, 64, Qt::blue)).substr(0, 300), "HEIC-Foto ist ungültig"},
+        {"s.jpg", fixtures::Encoded(fixtures::Pattern(64, 64, Qt::blue), "webp").substr(0, 40), "WebP-Bild ist ungültig"},
     };
     for (const auto& c : cases) {
         Dir.Write(c.Name, c.Bytes);

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "HeifDecoder.h"
+
+#include "Limits.h"
+
+#include <libheif/heif.h>
+
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace pellarino {
+
+namespace {
+
+// libheif reads through this: pread on the descriptor, so no shared file position is moved.
+struct TFdSource {
+    int Fd;
+    long long Size;
+    long long Position = 0;
+};
+
+int64_t GetPosition(void* user)
+{
+    return static_cast<TFdSource*>(user)->Position;
+}
+
+int Read(void* data, size_t size, void* user)
+{
+    auto* source = static_cast<TFdSource*>(user);
+    auto* out = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pread(source->Fd, out, size, source->Position);
+        if (n <= 0)
+            return 1;
+        out += n;
+        size -= static_cast<size_t>(n);
+        source->Position += n;
+    }
+    return 0;
+}
+
+int Seek(int64_t position, void* user)
+{
+    auto* source = static_cast<TFdSource*>(user);
+    if (position < 0 || position > source->Size)
+        return 1;
+    source->Position = position;
+    return 0;
+}
+
+heif_reader_grow_status WaitForFileSize(int64_t target, void* user)
+{
+    return target > static_cast<TFdSource*>(user)->Size ? heif_reader_grow_status_size_beyond_eof
+                                                        : heif_reader_grow_status_size_reached;
+}
+
+const heif_reader kReader = {1, GetPosition, Read, Seek, WaitForFileSize};
+
+struct TContextFree {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct THandleFree {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct TImageFree {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct TOptionsFree {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+
+// The plugins (decoders) are registered once for the program's lifetime.
+void InitOnce()
+{
+    static const bool done = [] {
+        heif_init(nullptr);
+        return true;
+    }();
+    (void)done;
+}
+
+// Opens the file's primary image; null with the reason in error.
+std::unique_ptr<heif_image_handle, THandleFree> OpenPrimary(TFdSource& source, std::unique_ptr<heif_context, TContextFree>& context,
+                                                             std::string& error)
+{
+    InitOnce();
+    context.reset(heif_context_alloc());
+    if (!context) {
+        error = "libheif";
+        return nullptr;
+    }
+    heif_error err = heif_context_read_from_reader(context.get(), &kReader, &source, nullptr);
+    if (err.code != heif_error_Ok) {
+        error = err.message ? err.message : "libheif";
+        return nullptr;
+    }
+    heif_image_handle* handle = nullptr;
+    err = heif_context_get_primary_image_handle(context.get(), &handle);
+    if (err.code != heif_error_Ok || !handle) {
+        error = err.message ? err.message : "libheif";
+        return nullptr;
+    }
+    return std::unique_ptr<heif_image_handle, THandleFree>(handle);
+}
+
+} // namespace
+
+bool ReadHeifSize(int fd, long long fileSize, int& width, int& height, std::string& error)
+{
+    TFdSource source{fd, fileSize};
+    std::unique_ptr<heif_context, TContextFree> context;
+    const auto handle = OpenPrimary(source, context, error);
+    if (!handle)
+        return false;
+    width = heif_image_handle_get_width(handle.get());
+    height = heif_image_handle_get_height(handle.get());
+    if (width <= 0 || height <= 0) {
+        error = "no picture";
+        return false;
+    }
+    return true;
+}
+
+QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, std::string& error)
+{
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    error.clear();
+    if (cancelled())
+        return QImage();
+    TFdSource source{fd, fileSize};
+    std::unique_ptr<heif_context, TContextFree> context;
+    const auto handle = OpenPrimary(source, context, error);
+    if (!handle)
+        return QImage();
+    // Checked when the file was loaded; checked again, since the file may have changed since.
+    const long long pixels = static_cast<long long>(heif_image_handle_get_width(handle.get())) * heif_image_handle_get_height(handle.get());
+    if (pixels <= 0 || pixels * 4 > kMaxPictureBytes) {
+        error = "too large";
+        return QImage();
+    }
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif_decoding_options_alloc());
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    const heif_error err = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
+                                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    std::unique_ptr<heif_image, TImageFree> image(decoded);
+    if (err.code != heif_error_Ok || !image) {
+        error = err.message ? err.message : "libheif";
+        return QImage();
+    }
+    if (cancelled())
+        return QImage();
+    int stride = 0;
+    const uint8_t* data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!data || width <= 0 || height <= 0) {
+        error = "no picture";
+        return QImage();
+    }
+    // A view on libheif's buffer, converted (and so copied) before the buffer goes.
+    const QImage view(data, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace pellarino
