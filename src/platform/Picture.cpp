@@ -92,7 +92,17 @@ std::shared_ptr<const QImage> TPicture::DecodeSource(QSize size, const std::atom
     // Never smaller than the source before, so two sizes in use do not take turns decoding.
     if (const auto before = cache.FindSource(FIdentity))
         size = size.expandedTo(before->size());
-    return cache.AddSource(FIdentity, std::make_shared<const QImage>(Stretched(Decode(size, cancel), size)));
+    const QImage decoded = Decode(size, cancel);
+    FNatural.store((static_cast<std::uint64_t>(decoded.width()) << 32) | static_cast<std::uint32_t>(decoded.height()));
+    return cache.AddSource(FIdentity, std::make_shared<const QImage>(Stretched(decoded, size)));
+}
+
+QSize TPicture::NaturalSize() const
+{
+    const std::uint64_t natural = FNatural.load();
+    if (natural == 0)
+        return QSize();
+    return QSize(static_cast<int>(natural >> 32), static_cast<int>(natural & 0xFFFFFFFFu));
 }
 
 std::shared_ptr<const QImage> TPicture::Rendered(QSize size) const

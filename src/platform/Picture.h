@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ public:
     // any thread. May throw EError, or EDecodeCancelled once cancel turned true.
     std::shared_ptr<const QImage> DecodeSource(QSize size, const std::atomic<bool>* cancel = nullptr) const;
 
+    // The picture's own size as decoded (oriented as shown), once it has been decoded; until then
+    // an invalid size. For controls that keep the proportions.
+    QSize NaturalSize() const;
+
     const std::string& ShownName() const { return FShownName; }
     // The file as loaded: its path, size, modification time and inode.
     const std::string& Identity() const { return FIdentity; }
@@ -47,6 +52,8 @@ protected:
 
 private:
     std::string FIdentity;
+    // Width and height of the last decoding, packed so any thread may write and read them.
+    mutable std::atomic<std::uint64_t> FNatural{0};
 };
 
 // A decoding called off before it was done.

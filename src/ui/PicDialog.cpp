@@ -3,7 +3,9 @@
 
 #include "Image.h"
 #include "GameFiles.h"
+#include "PictureFormats.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,22 +17,25 @@ namespace pellarino {
 
 QStringList PicDialogFilters()
 {
-    // Qt separates the patterns of a type by blanks.
-    return {
-        QStringLiteral("Alle (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"),
-        QStringLiteral("JPEG-Grafikdatei (*.jpg)"),
-        QStringLiteral("JPEG-Grafikdatei (*.jpeg)"),
-        QStringLiteral("Bitmaps (*.bmp)"),
-        QStringLiteral("Symbole (*.ico)"),
-        QStringLiteral("Erweiterte Metadateien (*.emf)"),
-        QStringLiteral("Metadateien (*.wmf)"),
-    };
+    // Qt separates the patterns of a type by blanks; it compares them in any letter case.
+    QStringList all;
+    QStringList filters;
+    for (const TPictureType& type : PictureTypes()) {
+        QStringList patterns;
+        for (const std::string& extension : type.Extensions)
+            patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+        all << patterns;
+        filters << QString::fromStdString(type.Description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    filters.prepend(QStringLiteral("Alle (") + all.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    return filters;
 }
 
 QList<QUrl> PicDialogPlaces()
 {
     // Where a parent's photos are: the game's own pictures, the pictures folder of the desktop
-    // (XDG_PICTURES_DIR) and the home folder; folders that do not exist are left out.
+    // (XDG_PICTURES_DIR) and the home folder; folders that do not exist are left out. The
+    // side bar names the first "Bilder des Spiels" (see RunPicDialog).
     QList<QUrl> places;
     const QString candidates[] = {QDir::current().absoluteFilePath(QString::fromLatin1(kPicturesFolder)),
                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()};
@@ -40,6 +45,25 @@ QList<QUrl> PicDialogPlaces()
             places << url;
     }
     return places;
+}
+
+void NameGamesPictures(QFileDialog& dialog)
+{
+    // The game's folder and a German desktop's pictures folder are both called "Bilder": the
+    // side bar's entry of the game's own gets a name of its own. Qt's side bar is a list view
+    // over a model of places, one row per place, its URL in the row's data.
+    const QUrl games = QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLatin1(kPicturesFolder))));
+    auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    if (!sidebar || !sidebar->model())
+        return;
+    QAbstractItemModel* model = sidebar->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(Qt::UserRole + 1).toUrl() == games) {
+            model->setData(index, QStringLiteral("Bilder des Spiels"), Qt::DisplayRole);
+            model->setData(index, QDir::toNativeSeparators(games.toLocalFile()), Qt::ToolTipRole);
+        }
+    }
 }
 
 std::optional<QString> RunPicDialog(QWidget* parent)
@@ -53,11 +77,13 @@ std::optional<QString> RunPicDialog(QWidget* parent)
     dialog.selectNameFilter(PicDialogFilters().first());
     dialog.setSizeGripEnabled(true);
     dialog.setSidebarUrls(PicDialogPlaces());
+    NameGamesPictures(dialog);
 
     // The preview pane beside the file list.
     auto* preview = new TImage(&dialog);
     preview->setObjectName(QStringLiteral("PicPreview"));
     preview->SetQuiet(true);
+    preview->SetProportional(true);
     preview->setMinimumSize(160, 160);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(preview, 1, grid->columnCount(), 2, 1);

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace pellarino {
@@ -21,5 +22,8 @@ QStringList PicDialogFilters();
 
 // The places in its side bar: the game's "Bilder", the user's pictures folder, the home folder.
 QList<QUrl> PicDialogPlaces();
+// Names the game's "Bilder" in a dialog's side bar "Bilder des Spiels", so it is told apart
+// from the desktop's pictures folder of the same name.
+void NameGamesPictures(QFileDialog& dialog);
 
 } // namespace pellarino

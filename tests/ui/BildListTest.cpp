@@ -9,6 +9,8 @@
 #include "UiFixtures.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -374,13 +376,16 @@ private slots:
         QStringList buttons;
         QString fileNameLabel;
         QList<QUrl> places;
+        QStringList placeNames;
         // The desktop's pictures folder, as xdg-user-dirs names it.
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-        QDir(folder.Path(QString())).mkpath(QStringLiteral("Fotos von Mama"));
+        // A German desktop calls it "Bilder", as the game's own folder is called.
+        const QString desktopPictures = folder.Path(QStringLiteral("Heim/Bilder"));
+        QDir(folder.Path(QString())).mkpath(desktopPictures);
         QDir(folder.Path(QString())).mkpath(QStringLiteral("xdg"));
         QFile dirs(folder.Path(QStringLiteral("xdg/user-dirs.dirs")));
         QVERIFY(dirs.open(QIODevice::WriteOnly));
-        dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(folder.Path(QStringLiteral("Fotos von Mama"))) + "\"\n");
+        dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(desktopPictures) + "\"\n");
         dirs.close();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.Path(QStringLiteral("xdg"))));
         QTimer::singleShot(0, [&] {
@@ -388,6 +393,9 @@ private slots:
             QVERIFY(dialog);
             title = dialog->windowTitle();
             places = dialog->sidebarUrls();
+            if (auto* sidebar = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
+                for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+                    placeNames << sidebar->model()->index(row, 0).data().toString();
             // Qt's own texts in German whatever the locale (the suite runs under LANG=C).
             for (auto* button : dialog->findChildren<QPushButton*>())
                 if (button->isVisible())
@@ -408,15 +416,56 @@ private slots:
             qputenv("XDG_CONFIG_HOME", oldConfig);
         QCOMPARE(title, QStringLiteral("Memory Bild hinzufügen"));
         QCOMPARE(places, (QList<QUrl> {QUrl::fromLocalFile(QDir(folder.Path(QStringLiteral("Bilder"))).absolutePath()),
-                                       QUrl::fromLocalFile(QDir(folder.Path(QStringLiteral("Fotos von Mama"))).absolutePath()),
+                                       QUrl::fromLocalFile(QDir(desktopPictures).absolutePath()),
                                        QUrl::fromLocalFile(QDir::homePath())}));
         QCOMPARE(directory, QDir(folder.Path(QStringLiteral("Bilder"))).absolutePath());
-        QCOMPARE(filters.first(), QStringLiteral("Alle (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
-        QCOMPARE(filters.size(), 7);
+        QCOMPARE(placeNames.size(), 3);
+        QCOMPARE(placeNames[0], QStringLiteral("Bilder des Spiels"));
+        QCOMPARE(placeNames[1], QStringLiteral("Bilder"));
+        QCOMPARE(filters, (QStringList{
+                              "Alle (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png *.gif *.tif *.tiff *.webp *.heic *.heif *.avif)",
+                              "JPEG-Grafikdatei (*.jpg)", "JPEG-Grafikdatei (*.jpeg)", "Bitmaps (*.bmp)", "Symbole (*.ico)",
+                              "Erweiterte Metadateien (*.emf)", "Metadateien (*.wmf)", "PNG-Grafik (*.png)", "GIF-Grafik (*.gif)",
+                              "TIFF-Bild (*.tif *.tiff)", "WebP-Bild (*.webp)", "HEIC-Foto (*.heic *.heif)", "AVIF-Bild (*.avif)"}));
         QVERIFY(preview);
         QVERIFY2(buttons.contains(QStringLiteral("Öffnen")), qPrintable(buttons.join(QLatin1Char(','))));
         QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join(QLatin1Char(','))));
         QVERIFY2(fileNameLabel.startsWith(QStringLiteral("Dateiname")), qPrintable(fileNameLabel));
+    }
+
+    void TheDialogsPreviewKeepsThePicturesProportions()
+    {
+        TGameFolder folder;
+        // A wide photo, green, through the preview of the dialog.
+        const QString photo = folder.Path(QStringLiteral("Bilder/breit.png"));
+        QVERIFY(fixtures::WriteFile(photo, fixtures::Encoded(fixtures::Pattern(400, 200, QColor(0x43A047)), "png")));
+        QImage shown;
+        QColor face;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            const auto close = qScopeGuard([dialog] { dialog->reject(); });
+            auto* preview = dialog->findChild<TImage*>(QStringLiteral("PicPreview"));
+            auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(preview && files && model);
+            // The file as the user picks it in the list, once the list has read the folder.
+            QTRY_VERIFY_WITH_TIMEOUT(model->index(photo).isValid(), 10000);
+            files->setCurrentIndex(model->index(photo));
+            QTRY_VERIFY_WITH_TIMEOUT(preview->HasPicture(), 10000);
+            QVERIFY(preview->WaitForPicture(10000));
+            shown = preview->grab().toImage();
+            face = preview->palette().color(QPalette::Window);
+        });
+        QVERIFY(!RunPicDialog(nullptr).has_value());
+        QVERIFY(!shown.isNull());
+        // Twice as wide as high: a band across the middle, the face colour above and below.
+        const int w = shown.width(), h = shown.height();
+        QVERIFY2(h >= w / 2 + 8, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+        QCOMPARE(shown.pixelColor(w / 2, 2), face);
+        QCOMPARE(shown.pixelColor(w / 2, h - 3), face);
+        const QColor middle = shown.pixelColor(4, h / 2);
+        QVERIFY2(qAbs(middle.green() - 0xA0) < 24 && middle.red() < 0x60, qPrintable(middle.name()));
     }
 
     void RemovingTheLastRowLeavesNothingSelected()

@@ -26,6 +26,31 @@ private slots:
         QVERIFY(!image.HasPicture());
     }
 
+    void TransparentPartsShowTheFaceColourNeverBlack()
+    {
+        TGameFolder folder;
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                picture.setPixelColor(x, y, Qt::red); // the upper half red, the lower half clear
+        for (const char* format : {"png", "gif", "webp"}) {
+            const QString name = QStringLiteral("halb.") + QLatin1String(format);
+            QVERIFY(fixtures::WriteFile(folder.Path(name), fixtures::Encoded(picture, format)));
+            TImage image;
+            QPalette palette = image.palette();
+            palette.setColor(QPalette::Window, QColor(0x12, 0x80, 0x34));
+            image.setPalette(palette);
+            image.resize(32, 32);
+            image.LoadFromFile(name.toStdString());
+            QVERIFY(image.WaitForPicture());
+            const QImage shot = image.grab().toImage();
+            const QColor top = shot.pixelColor(16, 4), bottom = shot.pixelColor(16, 28);
+            QVERIFY2(top.red() > 240 && top.green() < 16 && top.blue() < 16, format);
+            QVERIFY2(qAbs(bottom.red() - 0x12) < 4 && qAbs(bottom.green() - 0x80) < 4 && qAbs(bottom.blue() - 0x34) < 4, format);
+        }
+    }
+
     void ThePictureLoadedNextReplacesTheOneShownAtTheSameSize()
     {
         TGameFolder folder;

@@ -141,10 +141,7 @@ void TCardBoard::PaintCell(QPainter& painter, TCardFrame& cell)
     // Drawn when it is there; until then, what the cell showed, stretched.
     if (cell.HasPicture())
         cell.Slot().Refresh(Target(cell), FQueue);
-    if (const QImage* shown = cell.Slot().Shown())
-        painter.drawImage(place, *shown);
-    else
-        painter.fillRect(place, pal.color(QPalette::Window));
+    cell.Slot().Draw(painter, place, pal.color(QPalette::Window));
 }
 
 void TCardBoard::Decoded(const TDecoded& result)

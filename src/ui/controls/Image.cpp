@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 namespace pellarino {
 
@@ -23,9 +24,22 @@ void TImage::LoadFromFile(const std::string& storedPath)
 void TImage::SetPicture(TPictureRef picture)
 {
     FSlot.Set(std::move(picture));
-    // A picture covers the whole control, so nothing needs to be painted beneath it.
-    setAttribute(Qt::WA_OpaquePaintEvent, HasPicture());
     update();
+}
+
+void TImage::SetProportional(bool proportional)
+{
+    FProportional = proportional;
+    update();
+}
+
+QRect TImage::Place() const
+{
+    const QSize natural = FProportional && HasPicture() ? FSlot.Picture()->NaturalSize() : QSize();
+    if (!natural.isValid() || natural.isEmpty())
+        return rect();
+    const QSize fitted = natural.scaled(size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
 void TImage::Clear()
@@ -36,7 +50,8 @@ void TImage::Clear()
 QSize TImage::Target() const
 {
     const qreal ratio = devicePixelRatioF();
-    return QSize(qMax(1, qRound(width() * ratio)), qMax(1, qRound(height() * ratio)));
+    const QSize place = Place().size();
+    return QSize(qMax(1, qRound(place.width() * ratio)), qMax(1, qRound(place.height() * ratio)));
 }
 
 TDecodeQueue& TImage::Queue()
@@ -52,10 +67,10 @@ void TImage::paintEvent(QPaintEvent*)
         return;
     FSlot.Refresh(Target(), Queue());
     QPainter painter(this);
-    if (const QImage* shown = FSlot.Shown())
-        painter.drawImage(rect(), *shown);
-    else
-        painter.fillRect(rect(), palette().window());
+    const QRect place = Place();
+    if (place != rect())
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    FSlot.Draw(painter, place, palette().color(QPalette::Window));
 }
 
 void TImage::Decoded(const TDecoded& result)
@@ -66,8 +81,6 @@ void TImage::Decoded(const TDecoded& result)
     update();
     if (outcome != TPictureSlot::TDecodedFor::Failed)
         return;
-    // The control shows nothing from now on.
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (FQuiet)
         QTimer::singleShot(0, this, &QWidget::hide);
     else
@@ -77,8 +90,9 @@ void TImage::Decoded(const TDecoded& result)
 bool TImage::WaitForPicture(int timeoutMs)
 {
     // Drawing asks for the picture; a control not on the screen is drawn all the same.
+    // A window not yet exposed paints nothing on repaint(), so its control is grabbed.
     const auto draw = [this] {
-        if (isVisible())
+        if (isVisible() && window()->windowHandle() && window()->windowHandle()->isExposed())
             repaint();
         else
             grab();

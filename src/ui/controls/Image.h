@@ -12,8 +12,8 @@ namespace pellarino {
 class TDecodeQueue;
 struct TDecoded;
 
-// The picture control: draws its picture stretched over its whole size (proportions not kept)
-// and can be emptied. The picture is decoded on a worker thread and drawn when it is there.
+// The picture control: draws its picture stretched over its whole size (proportions not kept,
+// unless asked to) and can be emptied. The picture is decoded on a worker thread and drawn when it is there.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +28,9 @@ public:
     // A preview stays quiet: a picture that fails while drawing hides the control instead of
     // being reported.
     void SetQuiet(bool quiet) { FQuiet = quiet; }
+    // A control that keeps the picture's proportions draws it as large as fits, centred, on its
+    // face colour (once the picture's size is known from its first decoding).
+    void SetProportional(bool proportional);
     const TPictureRef& Picture() const { return FSlot.Picture(); }
     // Waits until the picture is drawn at the control's size, or failed; at most timeoutMs when
     // given (-1: no limit). For tests.
@@ -37,6 +40,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the picture is drawn (the whole control unless proportional), and that in device
+    // pixels.
+    QRect Place() const;
     QSize Target() const;
     void Decoded(const TDecoded& result);
     TDecodeQueue& Queue();
@@ -44,6 +50,7 @@ private:
     TPictureSlot FSlot;
     std::unique_ptr<TDecodeQueue> FQueue; // made when first needed
     bool FQuiet = false;
+    bool FProportional = false;
 };
 
 } // namespace pellarino

@@ -6,6 +6,7 @@
 #include "Errors.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QTimer>
 
 namespace pellarino {
@@ -52,6 +53,14 @@ TPictureSlot::TDecodedFor TPictureSlot::Decoded(const TDecoded& result, QSize ta
     }
     Take(target);
     return TDecodedFor::Taken;
+}
+
+void TPictureSlot::Draw(QPainter& painter, const QRect& place, const QColor& face) const
+{
+    if (!FShown || FShown->hasAlphaChannel())
+        painter.fillRect(place, face);
+    if (FShown)
+        painter.drawImage(place, *FShown);
 }
 
 void TPictureSlot::ReportFailure(const std::string& message)

@@ -3,11 +3,15 @@
 
 #include "Picture.h"
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <memory>
 #include <string>
+
+class QPainter;
 
 namespace pellarino {
 
@@ -24,6 +28,9 @@ public:
     void Set(TPictureRef picture);
     // What to draw, or null for nothing.
     const QImage* Shown() const { return FShown.get(); }
+    // Draws what is shown over place; transparent parts of a picture, and an empty slot, show
+    // the face colour (never black).
+    void Draw(QPainter& painter, const QRect& place, const QColor& face) const;
     // Whether the picture, if any, is drawn at target (device pixels).
     bool IsCurrent(QSize target) const;
     // Makes the slot current at target: from a source already decoded, else by asking the queue
