@@ -3,6 +3,8 @@
 
 #include "Text.h"
 
+#include <algorithm>
+
 namespace pellarino {
 
 namespace {
@@ -135,6 +137,22 @@ int TListEditor::InsertPicture(const std::string& storedLine)
         return -1;
     const int at = InsertionPoint(FSelected);
     InsertLine(at, storedLine);
+    Select(at);
+    return at;
+}
+
+int TListEditor::InsertPictures(int row, const TLines& storedLines)
+{
+    if (storedLines.empty() || row < 0)
+        return -1;
+    const int at = InsertionPoint(std::min(row, Count()));
+    // Inserted together, so a long drop costs one move of the rows below.
+    TLines rows;
+    rows.reserve(storedLines.size());
+    for (const auto& line : storedLines)
+        rows.push_back(DisplayText(line));
+    FLines.insert(FLines.begin() + at, storedLines.begin(), storedLines.end());
+    FRows.insert(FRows.begin() + at, rows.begin(), rows.end());
     Select(at);
     return at;
 }

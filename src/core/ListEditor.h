@@ -41,6 +41,9 @@ public:
     int FindRow(const std::function<bool(const std::string&)>& matches) const;
     // Inserts a picture line at the insertion point of the selection and selects it.
     int InsertPicture(const std::string& storedLine);
+    // Inserts picture lines in their order at the insertion point of row (Count(): at the end)
+    // and selects the first; its row, or -1 when there were none.
+    int InsertPictures(int row, const TLines& storedLines);
 
     // The file name part shown in the removal question.
     std::string RemovalName() const;

@@ -2,6 +2,7 @@
 #include "BildList.h"
 
 #include "Application.h"
+#include "DroppedFiles.h"
 #include "ErrorReport.h"
 #include "Image.h"
 #include "WindowLook.h"
@@ -18,6 +19,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -26,6 +30,7 @@
 #include <QSplitter>
 
 #include <memory>
+#include <set>
 
 namespace pellarino {
 
@@ -135,6 +140,10 @@ void TfrmBildList::CreateControls()
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { FormResize(); });
     Panel1->installEventFilter(this);
     Panel3->installEventFilter(this);
+    // Photos dragged from a file manager are dropped on the list.
+    lbxBilder->setAcceptDrops(true);
+    lbxBilder->viewport()->setAcceptDrops(true);
+    lbxBilder->viewport()->installEventFilter(this);
 }
 
 void TfrmBildList::CreateMenus()
@@ -282,6 +291,38 @@ void TfrmBildList::popNewClick()
     lbxBilderClick();
 }
 
+void TfrmBildList::AddDropped(const QList<QUrl>& urls, int row)
+{
+    const TDroppedFiles dropped = CollectDroppedFiles(urls);
+    // The duplicate test of the dialog, by file name in any letter case, also among the files
+    // of this drop; a sorted set of the names keeps a drop of thousands quick.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto before = [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
+    std::set<QString, decltype(before)> names(before);
+    for (const auto& shown : FEditor.Rows())
+        names.insert(Shown(shown));
+    TLines lines;
+    QStringList duplicates;
+    for (const QString& path : dropped.Pictures) {
+        const std::string full = path.toStdString();
+        if (!names.insert(QString::fromStdString(FileNamePart(full))).second) {
+            duplicates << path;
+            continue;
+        }
+        lines.push_back(Utf8ToStoredBytes(full));
+    }
+    const int first = FEditor.InsertPictures(row, lines);
+    SyncRows();
+    if (first >= 0) {
+        SelectRow(first);
+        lbxBilderClick();
+    }
+    const QString passedOver = PassedOverMessage(duplicates, dropped.Others);
+    if (!passedOver.isEmpty())
+        MessageBoxes().Information(passedOver);
+}
+
 void TfrmBildList::popDeleteClick()
 {
     if (FEditor.Selected() < 0)
@@ -373,6 +414,34 @@ void TfrmBildList::showEvent(QShowEvent* event)
 
 bool TfrmBildList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == lbxBilder->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (!drag->mimeData()->hasUrls())
+                return false;
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!drop->mimeData()->hasUrls())
+                return false;
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            const QModelIndex under = lbxBilder->indexAt(drop->position().toPoint());
+            const int row = under.isValid() ? under.row() : lbxBilder->count();
+            const QList<QUrl> urls = drop->mimeData()->urls();
+            // After the drop has ended: the file manager is not kept waiting for the box.
+            QTimer::singleShot(0, this, [this, urls, row] { RunHandler([&] { AddDropped(urls, row); }); });
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::Resize) {
         if (watched == Panel1) {
             lbxBilder->setGeometry(Panel1->contentsRect());

@@ -5,6 +5,8 @@
 #include "ListFileIO.h"
 
 #include <QDialog>
+#include <QList>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -40,6 +42,10 @@ public:
     void edtFullNameChange();
     void popNewClick();
     void popDeleteClick();
+    // Files and folders dropped on the list at row (its count: below the last row): each
+    // picture as if chosen in the open-picture dialog, in the dropped order; what was passed
+    // over is told in one box.
+    void AddDropped(const QList<QUrl>& urls, int row);
     void Button1Click();
     void btnSaveClick();
     void FormResize();

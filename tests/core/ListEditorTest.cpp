@@ -81,6 +81,35 @@ TEST(ListEditor, InsertionPointSkipsLinesHoldingASemicolon)
         EXPECT_EQ(Loaded(c.Lines).InsertionPoint(c.Selected), c.Point) << c.Selected;
 }
 
+TEST(ListEditor, SeveralPicturesGoInTheirOrderAtTheInsertionPointOfARow)
+{
+    const TLines added = {"/home/a/Zebra.jpg", "/home/a/Affe.png"};
+    const struct {
+        int Row;
+        int At;
+    } cases[] = {
+        {0, 2},   // on a heading: below its underline
+        {3, 3},   // on a picture: before it
+        {5, 7},   // on the second heading: below its underline
+        {8, 8},   // below the last row: at the end
+        {99, 8},  // far below: at the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Row);
+        auto editor = Loaded(Sample());
+        EXPECT_EQ(editor.InsertPictures(c.Row, added), c.At);
+        EXPECT_EQ(editor.Selected(), c.At);
+        ASSERT_EQ(editor.Count(), 10);
+        EXPECT_EQ(editor.Lines()[static_cast<std::size_t>(c.At)], added[0]);
+        EXPECT_EQ(editor.Lines()[static_cast<std::size_t>(c.At) + 1], added[1]);
+        EXPECT_EQ(editor.Rows()[static_cast<std::size_t>(c.At) + 1], "Affe.png");
+    }
+    auto editor = Loaded(Sample(), 3);
+    EXPECT_EQ(editor.InsertPictures(0, {}), -1);
+    EXPECT_EQ(editor.Selected(), 3);
+    EXPECT_EQ(editor.Count(), 8);
+}
+
 TEST(ListEditor, AddingAPictureInsertsItAndSelectsIt)
 {
     auto editor = Loaded(Sample(), 0);

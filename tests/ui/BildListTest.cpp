@@ -10,6 +10,7 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
@@ -466,6 +467,78 @@ private slots:
         QCOMPARE(shown.pixelColor(w / 2, h - 3), face);
         const QColor middle = shown.pixelColor(4, h / 2);
         QVERIFY2(qAbs(middle.green() - 0xA0) < 24 && middle.red() < 0x60, qPrintable(middle.name()));
+    }
+
+    void FilesAndFoldersDroppedOnTheListAreAddedInTheirOrder()
+    {
+        TGameFolder folder;
+        folder.WriteList(kList);
+        const QLocale oldLocale;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(oldLocale); });
+        QDir dir(folder.Path(QString()));
+        QVERIFY(dir.mkpath(QStringLiteral("Neu/Ordner/Unter")));
+        const QImage image = fixtures::Pattern(8, 8, Qt::red);
+        for (const char* name : {"Neu/Zebra.jpg", "Neu/Ordner/Bild01.jpg", "Neu/Ordner/Zz.JPG"})
+            QVERIFY(fixtures::WriteFile(folder.Path(QString::fromUtf8(name)), fixtures::Jpeg(image)));
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Neu/Ordner/b.png")), fixtures::Encoded(image, "png")));
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Neu/Ordner/Äpfel.heic")), fixtures::Heif(image)));
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Neu/Ordner/notiz.txt")), "Einkaufen"));
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Neu/Ordner/.versteckt.jpg")), fixtures::Jpeg(image)));
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Neu/Ordner/Unter/c.gif")), fixtures::Encoded(image, "gif")));
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Neu/Affe.webp")), fixtures::Encoded(image, "webp")));
+
+        TRecordingBoxes boxes;
+        TfrmBildList editor(nullptr);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const auto drop = [&](const QStringList& names, int row) {
+            QList<QUrl> urls;
+            for (const QString& name : names)
+                urls << QUrl::fromLocalFile(folder.Path(name));
+            QMimeData data;
+            data.setUrls(urls);
+            QWidget* viewport = editor.lbxBilder->viewport();
+            const QPoint at = row < editor.lbxBilder->count() ? editor.lbxBilder->visualItemRect(editor.lbxBilder->item(row)).center()
+                                                              : QPoint(5, viewport->height() - 3);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent dropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &dropEvent);
+            QVERIFY(dropEvent.isAccepted());
+            QCoreApplication::processEvents();
+        };
+
+        // On the heading "Obst": below its underline, in the dropped order, a folder's files in
+        // name order (German: Ä with A), its subfolder's in place.
+        drop({QStringLiteral("Neu/Zebra.jpg"), QStringLiteral("Neu/Ordner"), QStringLiteral("Neu/Affe.webp")}, 5);
+        QStringList rows;
+        for (int i = 0; i < editor.lbxBilder->count(); ++i)
+            rows << editor.lbxBilder->item(i)->text();
+        QCOMPARE(rows, (QStringList{"Tiere", "=====", "Bild00.jpg", "Bild01.jpg", "", "Obst", "====", "Zebra.jpg", "Äpfel.heic",
+                                    "b.png", "c.gif", "Zz.JPG", "Affe.webp", "Bild02.jpg"}));
+        QCOMPARE(editor.lbxBilder->currentRow(), 7);
+        QCOMPARE(boxes.Shown, QStringList{"info: 2 Dateien wurden übergangen:\nSchon in der Bilderliste: \"Bild01.jpg\"\n"
+                                          "Kein Bild, das das Spiel zeigen kann: \"notiz.txt\""});
+
+        // Below the last row: at the end; dropped again, every file is a duplicate, one box.
+        boxes.Shown.clear();
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Neu/Ende.tif")), fixtures::Encoded(image, "tiff")));
+        drop({QStringLiteral("Neu/Ende.tif")}, editor.lbxBilder->count());
+        QCOMPARE(editor.lbxBilder->item(editor.lbxBilder->count() - 1)->text(), QStringLiteral("Ende.tif"));
+        drop({QStringLiteral("Neu")}, 0);
+        QCOMPARE(editor.lbxBilder->count(), 15);
+        QCOMPARE(boxes.Shown.size(), 1);
+        QVERIFY2(boxes.Shown.first().startsWith("info: 9 Dateien wurden übergangen:"), qPrintable(boxes.Shown.first()));
+        QVERIFY2(boxes.Shown.first().endsWith("\nund 4 weitere"), qPrintable(boxes.Shown.first()));
+
+        // "Speichern" writes them as the dialog's pictures are written.
+        editor.btnSaveClick();
+        const QByteArray saved = folder.ReadList();
+        const QByteArray zebra = QFile::encodeName(QDir(folder.Path(QStringLiteral("Neu"))).absoluteFilePath(QStringLiteral("Zebra.jpg")));
+        QVERIFY2(saved.contains(";====\r\n" + zebra + "\r\n"), saved.constData());
+        QVERIFY(saved.contains("\xC4pfel.heic\r\n")); // Windows-1252, as every path that fits
     }
 
     void RemovingTheLastRowLeavesNothingSelected()
