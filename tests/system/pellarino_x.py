@@ -151,6 +151,29 @@ class GameFolderTest(unittest.TestCase):
         return {m.group(1): int(m.group(2), 16) for m in re.finditer(r'"(\w+)"=dword:([0-9a-fA-F]{8})', self.read_settings())}
 
 
+class WithOpenbox:
+    """Runs a test class's tests under openbox, a small window manager, as every desktop has one."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        screen = Screen()
+        check = screen.d.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        if not wait_until(lambda: screen.root.get_full_property(check, X.AnyPropertyType), 10):
+            raise unittest.SkipTest("openbox did not start")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.terminate()
+        cls.wm.wait()
+
+
+def settings_file(values):
+    """A settings file holding the given DWORD values, in the order given."""
+    lines = b"".join(b'"%s"=dword:%08x\r\n' % (name.encode(), value) for name, value in values)
+    return b"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]\r\n" + lines
+
+
 class Board:
     """Where the cards of a board lie on the screen, measured from the main window."""
 

@@ -2,29 +2,15 @@
 bounds are the whole window's and do not drift, and the about window is centred as a whole."""
 
 import os
-import subprocess
 import time
 import unittest
 
 from Xlib import X, protocol
 
-from pellarino_x import Board, GameFolderTest, Screen, click, wait_until, xdotool
+from pellarino_x import Board, GameFolderTest, WithOpenbox, click, wait_until, xdotool
 
 
-class DesktopTest(GameFolderTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        screen = Screen()
-        check = screen.d.intern_atom("_NET_SUPPORTING_WM_CHECK")
-        if not wait_until(lambda: screen.root.get_full_property(check, X.AnyPropertyType), 10):
-            raise unittest.SkipTest("openbox did not start")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.terminate()
-        cls.wm.wait()
-
+class DesktopTest(WithOpenbox, GameFolderTest):
     def extents(self, win):
         prop = win.get_full_property(self.screen.d.intern_atom("_NET_FRAME_EXTENTS"), X.AnyPropertyType)
         return tuple(prop.value) if prop else None  # left, right, top, bottom

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Writes one picture of each format beyond JPEG, and some behind a JPEG's name, for the system
+// test of the formats:
+//   format_pictures <folder>
+// Each is one plain colour, none of them the back's blue, under <folder>.
+#include "PictureFixtures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: format_pictures <folder>\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QDir dir(QString::fromLocal8Bit(argv[1]));
+    dir.mkpath(QStringLiteral("."));
+    const auto plain = [](QRgb colour) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const struct {
+        const char* Name;
+        QRgb Colour;
+        const char* Format; // Qt's writer, or "heic"/"avif"
+    } pictures[] = {
+        {"rot.png", qRgb(230, 30, 30), "png"},          {"orange.gif", qRgb(250, 150, 20), "gif"},
+        {"gelb.tif", qRgb(240, 230, 30), "tiff"},       {"gruen.webp", qRgb(30, 200, 40), "webp"},
+        {"lila.heic", qRgb(200, 40, 200), "heic"},      {"tuerkis.avif", qRgb(20, 210, 210), "avif"},
+        {"png-als.jpg", qRgb(120, 60, 20), "png"},      {"webp-als.jpeg", qRgb(250, 190, 200), "webp"},
+        {"heic-als.jpg", qRgb(20, 90, 20), "heic"},
+    };
+    bool ok = true;
+    for (const auto& p : pictures) {
+        const std::string format = p.Format;
+        const std::string bytes = format == "heic"   ? fixtures::Heif(plain(p.Colour))
+                                  : format == "avif" ? fixtures::Heif(plain(p.Colour), true)
+                                                     : fixtures::Encoded(plain(p.Colour), p.Format);
+        if (bytes.empty() || !fixtures::WriteFile(dir.filePath(QString::fromLatin1(p.Name)), bytes)) {
+            std::fprintf(stderr, "cannot make %s\n", p.Name);
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,133 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""Pictures of every format beyond JPEG, and some behind a JPEG's name, played on a 4 x 3 board of
+the real program under a window manager; a picture that fails leaves its card face down and
+the game playable."""
+
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from pellarino_x import Board, GameFolderTest, WithOpenbox, choose, click, is_back, key, screenshot, settings_file, wait_until
+
+FORMAT_PICTURES = os.environ.get("PELLARINO_FORMAT_PICTURES", "")
+NEW_FORMATS = ("rot.png", "orange.gif", "gelb.tif", "gruen.webp", "lila.heic", "tuerkis.avif")
+DISGUISED = ("png-als.jpg", "webp-als.jpeg", "heic-als.jpg")
+
+
+def colour_class(pixel):
+    """A card's plain colour, coarsely: lossy formats shift it a little."""
+    return tuple(round(c / 40) for c in pixel)
+
+
+class FormatsTest(WithOpenbox, GameFolderTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.made = os.path.join(os.environ.get("TMPDIR", "/tmp"), "pellarino-formats-%d" % os.getpid())
+        subprocess.run([FORMAT_PICTURES, cls.made], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.made, ignore_errors=True)
+        super().tearDownClass()
+
+    def use(self, names):
+        """A list of these pictures (a name not made stays missing), and a 4 x 3 board."""
+        with open(os.path.join(self.folder, "Bilderliste.TXT"), "wb") as f:
+            f.write(b";Neu\r\n;===\r\n")
+            for name in names:
+                if os.path.exists(os.path.join(self.made, name)):
+                    shutil.copy(os.path.join(self.made, name), os.path.join(self.folder, "Bilder"))
+                f.write(b"Bilder\\" + name.encode() + b"\r\n")
+        os.makedirs(os.path.dirname(self.settings), exist_ok=True)
+        with open(self.settings, "wb") as f:
+            f.write(settings_file([("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", 4), ("Hoehe", 3), ("Top", 40), ("Left", 40),
+                                   ("Width", 640), ("Height", 520)]))
+
+    def start_board(self):
+        self.start()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window, "no window 'Memory'")
+        time.sleep(0.5)
+        board = Board(self.screen, window, cols=4, rows=3)
+        left = self.screen.geometry(window)[0]
+        choose((left + 62, board.menu_y), (left + 90, board.menu_item(0)))  # "Spiel", "Start"
+        time.sleep(0.8)  # the deal's pause
+        return window, board
+
+    def turn_all(self, board):
+        x, y = board.centre(1)
+        choose((x, y), (x + 20, y + 33), button=3)  # "Umdrehen" in the board's menu
+
+    def shown(self, board):
+        return {card: self.screen.pixel(*board.centre(card)) for card in board.cards()}
+
+    def assert_six_pairs(self, board, what):
+        faces = lambda: [p for card, p in self.shown(board).items() if not is_back(self.screen, board, card)]
+        drawn = wait_until(lambda: len(faces()) == 12, 20)
+        screenshot(os.path.join(self.shots, what + ".png"))
+        self.assertTrue(drawn, "every card face up")
+        classes = [colour_class(p) for p in faces()]
+        self.assertEqual(len(set(classes)), 6, classes)
+        self.assertTrue(all(classes.count(c) == 2 for c in classes), classes)
+        self.assertIsNone(self.screen.find("Pellarino", timeout=0.5), "no message")
+
+    def test_one_picture_of_each_new_format_plays(self):
+        self.use(NEW_FORMATS)
+        window, board = self.start_board()
+        self.turn_all(board)
+        self.assert_six_pairs(board, "formate")
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_pictures_behind_jpeg_names_play(self):
+        self.use(DISGUISED + NEW_FORMATS[:3])
+        window, board = self.start_board()
+        self.turn_all(board)
+        self.assert_six_pairs(board, "verkleidet")
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+    def dismiss_box(self):
+        self.assertIsNotNone(self.screen.find("Pellarino", timeout=10), "no message")
+        key("Return")
+        self.assertTrue(wait_until(lambda: self.screen.find("Pellarino", timeout=0.2) is None, 5))
+
+    def test_a_card_whose_picture_fails_stays_face_down_and_the_next_pair_leaves(self):
+        self.use(NEW_FORMATS[:5] + ("fehlt.png",))
+        window, board = self.start_board()
+        # Every picture shown: one message for the missing one, whose two cards stay face down.
+        self.turn_all(board)
+        self.dismiss_box()
+        time.sleep(0.5)
+        failing = [card for card in board.cards() if is_back(self.screen, board, card)]
+        self.assertEqual(len(failing), 2, "the two cards of the missing picture")
+        colours = {card: colour_class(p) for card, p in self.shown(board).items() if card not in failing}
+        self.turn_all(board)  # all face down again; the missing picture is tried once more
+        self.dismiss_box()
+        self.assertTrue(wait_until(lambda: all(is_back(self.screen, board, c) for c in board.cards()), 5), "all face down")
+
+        # Each pair in turn after a click on a failing card: the pair leaves, nothing stays up.
+        pairs = {}
+        for card, c in colours.items():
+            pairs.setdefault(c, []).append(card)
+        for index, (first, second) in enumerate(pairs.values()):
+            click(*board.centre(failing[index % 2]))
+            self.dismiss_box()
+            self.assertTrue(is_back(self.screen, board, failing[index % 2]))
+            click(*board.centre(second))
+            time.sleep(0.3)
+            click(*board.centre(first))
+            gone = lambda: all(not is_back(self.screen, board, c) and self.screen.pixel(*board.centre(c)) != self.shown(board)[failing[0]]
+                               and colour_class(self.screen.pixel(*board.centre(c))) != colours[first] for c in (first, second))
+            self.assertTrue(wait_until(gone, 5), "pair %d, %d left the board" % (first, second))
+        screenshot(os.path.join(self.shots, "fehlt.png"))
+        self.assertEqual([c for c in board.cards() if is_back(self.screen, board, c)], failing, "only the failing cards are left")
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
