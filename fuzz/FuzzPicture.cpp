@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures from outside through the program's one entry point, LoadPicture, each drawn at two
-// sizes: JPEG, BMP and ICO by the first byte's choice, EMF and WMF through the converter child
-// (FuzzMetafile). Nothing may crash or hang; a failure is one of the program's messages.
+// sizes, the first byte choosing the file's extension: JPEG, BMP and ICO; EMF and WMF through the
+// converter child (FuzzMetafile); PNG, GIF, TIFF and WebP through Qt's readers (FuzzQtFormats);
+// HEIC and AVIF through libheif (FuzzHeif). The content may still choose another reader, as it
+// does in the game. Nothing may crash or hang; a failure is one of the program's messages.
 #include "Errors.h"
 #include "MetafileConverter.h"
 #include "Picture.h"
@@ -17,8 +19,12 @@
 namespace {
 
 // The first byte of an input chooses the file's extension among these.
-#ifdef PELLARINO_FUZZ_METAFILES
+#if defined(PELLARINO_FUZZ_METAFILES)
 const char* const kExtensions[] = {"emf", "wmf"};
+#elif defined(PELLARINO_FUZZ_QT_FORMATS)
+const char* const kExtensions[] = {"png", "gif", "tiff", "webp"};
+#elif defined(PELLARINO_FUZZ_HEIF)
+const char* const kExtensions[] = {"heic", "avif"};
 #else
 const char* const kExtensions[] = {"jpg", "bmp", "ico"};
 #endif

@@ -9,7 +9,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(FuzzListFile FuzzRegFile FuzzStrToInt FuzzPicture FuzzMetafile)
+[ ${#targets[@]} -gt 0 ] || targets=(FuzzListFile FuzzRegFile FuzzStrToInt FuzzPicture FuzzMetafile FuzzQtFormats FuzzHeif)
 bash "$top/scripts/setup.sh"
 out="$top/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLARINO_FUZZ=ON \

@@ -21,6 +21,13 @@ with tempfile.TemporaryDirectory() as tmp:
         subprocess.run(["convert", "-size", "16x12", "gradient:red-blue", path], check=True)
         with open(path, "rb") as f:
             seed("FuzzPicture", selector, "seed-" + kind, f.read())
+    for target, kinds in (("FuzzQtFormats", ("png", "gif", "tiff", "webp")), ("FuzzHeif", ("heic", "avif"))):
+        os.makedirs(os.path.join(out, target), exist_ok=True)
+        for selector, kind in enumerate(kinds):
+            path = os.path.join(tmp, "seed." + kind)
+            subprocess.run(["convert", "-size", "16x12", "gradient:red-blue", path], check=True)
+            with open(path, "rb") as f:
+                seed(target, selector, "seed-" + kind, f.read())
     progressive = os.path.join(tmp, "progressive.jpg")
     subprocess.run(["convert", "-size", "24x16", "gradient:green-yellow", "-interlace", "Plane", progressive], check=True)
     with open(progressive, "rb") as f:
