@@ -12,17 +12,17 @@ one person in a desktop window, with a German user interface. The cards
 lie face down in a grid of up to 50 x 45; a matching pair leaves the
 board. Parents fill the game with their own photos in the built-in
 picture list editor.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/arvelstad/pellarino")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the linker does not see: the X11 platform plugin, the TIFF and WebP readers, Qt's German texts, and the fonts of the
-# layout and of the metafile converter.
+# What the linker does not see: the X11 platform plugin, the TIFF and WebP readers, Qt's German
+# texts, and the fonts of the layout and of the metafile converter. Nothing else is used at run
+# time (the emoji font only serves making the sample pictures), so nothing is recommended.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, fonts-liberation, fonts-urw-base35")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
 
 # Debian wants a machine-readable copyright file and a compressed changelog in the doc folder.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/copyright COPYONLY)

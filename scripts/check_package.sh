@@ -7,9 +7,9 @@ set -euo pipefail
 build=$1 stage=$2 debroot=$3
 
 echo "== desktop entry"
-desktop-file-validate "$stage/share/applications/pellarino.desktop"
+desktop-file-validate "$stage/share/applications/io.github.arvelstad.pellarino.desktop"
 echo "== metainfo"
-appstreamcli validate --no-net "$stage"/share/metainfo/*.metainfo.xml
+appstreamcli validate --no-net --pedantic "$stage"/share/metainfo/*.metainfo.xml
 echo "== man page"
 warnings=$(MANWIDTH=80 man --warnings -l "$stage/share/man/man6/pellarino.6.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
@@ -30,3 +30,16 @@ fi
 
 rm -rf "$debroot"
 dpkg-deb -x "$deb" "$debroot"
+
+echo "== paths named in the man page"
+# Every absolute path the installed man page names is one the package installs.
+missing=0
+for path in $(zcat "$debroot"/usr/share/man/man6/pellarino.6.gz | grep -oE '(^|[[:space:]])/[A-Za-z0-9_./-]+' | tr -d ' \t'); do
+  if [ -e "$debroot$path" ]; then
+    echo "$path"
+  else
+    echo "the man page names $path, which the package does not install"
+    missing=1
+  fi
+done
+[ "$missing" -eq 0 ]

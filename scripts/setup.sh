@@ -12,9 +12,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libjpeg-dev libheif-dev libemf2svg-dev libwmf-dev libsdl2-mixer-dev libseccomp-dev
   # run: the X11 platform plugin, the TIFF and WebP readers, Qt's German texts, the layout's fonts,
-  # the metafile fonts, the emoji of the sample pictures
+  # the metafile fonts
   qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
-  fonts-liberation fonts-urw-base35 fonts-noto-color-emoji
+  fonts-liberation fonts-urw-base35
   # packaging
   dpkg-dev file
 )
@@ -27,8 +27,8 @@ if [ "${1:-all}" != play ]; then
     desktop-file-utils appstream lintian man-db groff-base
     # fuzzing
     clang libclang-rt-14-dev
-    # making the sample data
-    sox lame bc
+    # making the sample data (the emoji of the sample pictures)
+    sox lame bc fonts-noto-color-emoji
     # compiling the Windows settings store
     g++-mingw-w64-x86-64-posix
   )

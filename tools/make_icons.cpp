@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Renders the program's SVG icon to the PNG sizes of the hicolor icon theme:
 //   make_icons <icon.svg> <output folder>
-// writes <output folder>/<n>x<n>/apps/pellarino.png for each size.
+// writes <output folder>/<n>x<n>/apps/io.github.arvelstad.pellarino.png for each size.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
         painter.end();
-        if (!QDir().mkpath(folder) || !image.save(folder + QStringLiteral("/pellarino.png"))) {
+        if (!QDir().mkpath(folder) || !image.save(folder + QStringLiteral("/io.github.arvelstad.pellarino.png"))) {
             std::fprintf(stderr, "make_icons: cannot write %s\n", qPrintable(folder));
             return 1;
         }

@@ -16,8 +16,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     // The application title: the caption of the plain message boxes and the error boxes.
     setApplicationName(QStringLiteral("Pellarino"));
     setOrganizationName(QStringLiteral("Arvelstad"));
-    // Wayland shells find the icon through the desktop entry's name.
-    setDesktopFileName(QStringLiteral("pellarino"));
+    // Wayland shells find the icon through the desktop entry's name, the application's id.
+    setDesktopFileName(QStringLiteral("io.github.arvelstad.pellarino"));
     setWindowIcon(ProgramIcon());
     InstallGermanQtTexts(*this);
 }
@@ -25,7 +25,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 QIcon ProgramIcon()
 {
     // Qt's SVG icon engine draws each size when it is first asked for, not all at start-up.
-    return QIcon(QStringLiteral(":/pellarino/pellarino.svg"));
+    return QIcon(QStringLiteral(":/pellarino/io.github.arvelstad.pellarino.svg"));
 }
 
 void InstallGermanQtTexts(QCoreApplication& app)
