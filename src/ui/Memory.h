@@ -92,6 +92,8 @@ public:
     QMenu* popMemory = nullptr;
     QAction* popNeu = nullptr;
     QAction* Umdrehen1 = nullptr;
+    // The window's bounds as the settings store them.
+    TWindowBounds& WindowBounds() { return FBounds; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

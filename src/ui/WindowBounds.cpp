@@ -57,8 +57,18 @@ void TWindowBounds::Set(const QRect& outer)
     FInside = FWindow.size();
 }
 
+bool TWindowBounds::PlatformTellsPositions()
+{
+    return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
 QRect TWindowBounds::Current() const
 {
+    if (!FPositionsKnown) {
+        const QRect now = FWindow.windowState() & Qt::WindowMinimized ? FWindow.normalGeometry().marginsAdded(FrameMargins())
+                                                                        : FWindow.frameGeometry();
+        return QRect(FWanted.topLeft(), now.size());
+    }
     if (FWindow.windowState() & Qt::WindowMinimized)
         return FWindow.normalGeometry().marginsAdded(FrameMargins());
     // A window manager may push a maximised window's borders past the screen's edges; what the

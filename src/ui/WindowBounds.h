@@ -30,6 +30,11 @@ public:
     void FitToScreen();
     // To be called with each of the window's events, after the window has handled it.
     void WindowEvent(const QEvent& event);
+    // Whether the platform tells where the window is. A Wayland client cannot place its window
+    // and is not told its place: there the bounds keep the Top and Left loaded or set last,
+    // and only the size follows the window. Known from the platform; settable for tests.
+    bool PositionsKnown() const { return FPositionsKnown; }
+    void SetPositionsKnown(bool known) { FPositionsKnown = known; }
 
 private:
     QMargins FrameMargins() const;
@@ -39,6 +44,9 @@ private:
     bool FPending = true;       // the frame is not known yet
     QSize FInside;              // the inside size Set gave
     mutable QMargins FFrame;    // the window manager's frame, once known
+    bool FPositionsKnown = PlatformTellsPositions();
+
+    static bool PlatformTellsPositions();
 };
 
 } // namespace pellarino

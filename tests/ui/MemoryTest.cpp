@@ -327,6 +327,30 @@ private slots:
             QVERIFY2(stored.contains(value), value.constData());
     }
 
+    void WhereThePlatformCannotTellThePlaceTheStoredTopAndLeftStay()
+    {
+        // As on Wayland: the compositor places the window, and the program is not told where.
+        TGameFolder folder;
+        WriteSettingsWithBounds(folder, QRect(200, 150, 700, 500));
+        QRect outer;
+        {
+            TWindowUnderTest test(folder);
+            test.Window->WindowBounds().SetPositionsKnown(false);
+            QVERIFY(test.Show());
+            test.Window->move(0, 0);
+            test.Window->resize(612, 433);
+            QCoreApplication::processEvents();
+            outer = test.Window->frameGeometry();
+            test.Window->close();
+        }
+        QFile file(QString::fromStdString(folder.SettingsFile()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        auto dword = [](const char* name, int value) { return QStringLiteral("\"%1\"=dword:%2").arg(QLatin1String(name)).arg(value, 8, 16, QLatin1Char('0')).toLatin1(); };
+        for (const QByteArray& value : {dword("Top", 150), dword("Left", 200), dword("Width", outer.width()), dword("Height", outer.height())})
+            QVERIFY2(stored.contains(value), value.constData());
+    }
+
     void TenStartsAndClosesInEachStateKeepTheStoredBounds()
     {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
