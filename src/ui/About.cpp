@@ -62,6 +62,7 @@ TfrmAbout::TfrmAbout(QWidget* owner, const QString& executable)
     Panel1->setAutoFillBackground(true);
     QPalette panelPalette = Panel1->palette();
     panelPalette.setColor(QPalette::Window, panelPalette.color(QPalette::Base));
+    panelPalette.setColor(QPalette::WindowText, panelPalette.color(QPalette::Text));
     Panel1->setPalette(panelPalette);
 
     ProgramIcon = new TImage(Panel1);

@@ -38,6 +38,15 @@ TfrmBildList* frmBildList = nullptr;
 
 namespace {
 
+// A field in the tooltip's colours: its background and its text together, so a dark palette
+// with light tooltips keeps the text readable.
+QPalette TooltipColours(QPalette palette)
+{
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+    return palette;
+}
+
 QString Shown(const std::string& bytes)
 {
     return QString::fromStdString(BytesToUtf8(bytes));
@@ -127,11 +136,9 @@ void TfrmBildList::CreateControls()
     edtFullName->setObjectName(QStringLiteral("edtFullName"));
     edtFullName->setGeometry(5, 20, 308, 21);
     edtFullName->setAutoFillBackground(true);
-    // At first writable, yet in the tooltip colour.
+    // At first writable, yet in the tooltip colours.
     SetFieldMode(false);
-    QPalette tip = edtFullName->palette();
-    tip.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
-    edtFullName->setPalette(tip);
+    edtFullName->setPalette(TooltipColours(edtFullName->palette()));
 
     Splitter1->addWidget(Panel1);
     Splitter1->addWidget(Panel3);
@@ -228,8 +235,9 @@ void TfrmBildList::SetFieldMode(bool readOnly)
 {
     edtFullName->setReadOnly(readOnly);
     QPalette pal = edtFullName->palette();
-    pal.setColor(QPalette::Base, readOnly ? pal.color(QPalette::ToolTipBase) : palette().color(QPalette::Base));
-    edtFullName->setPalette(pal);
+    pal.setColor(QPalette::Base, palette().color(QPalette::Base));
+    pal.setColor(QPalette::Text, palette().color(QPalette::Text));
+    edtFullName->setPalette(readOnly ? TooltipColours(pal) : pal);
 }
 
 void TfrmBildList::lbxBilderClick()

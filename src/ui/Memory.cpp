@@ -95,7 +95,8 @@ void TfrmZoravel::CreateControls()
     sttTitle->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     sttTitle->setAutoFillBackground(true);
     QPalette titlePalette = sttTitle->palette();
-    titlePalette.setColor(QPalette::Window, titlePalette.color(QPalette::HighlightedText));
+    // A field's colours, which every palette, light or dark, gives enough contrast.
+    titlePalette.setColor(QPalette::Window, titlePalette.color(QPalette::Base));
     titlePalette.setColor(QPalette::WindowText, titlePalette.color(QPalette::Text));
     sttTitle->setPalette(titlePalette);
     QFont titleFont(QStringLiteral("Liberation Sans"));

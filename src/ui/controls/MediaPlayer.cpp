@@ -3,11 +3,12 @@
 
 #include "ErrorReport.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -15,28 +16,94 @@ namespace pellarino {
 
 namespace {
 
-QIcon DrawnIcon(TMediaPlayer::TButton button)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    if (button == TMediaPlayer::btRecord) {
-        p.setBrush(QColor(200, 30, 30));
-        p.drawEllipse(QRectF(3, 3, 10, 10));
-    } else {
-        p.setBrush(QColor(40, 40, 40));
-        QPainterPath path;
-        path.moveTo(8, 2);
-        path.lineTo(14, 9);
-        path.lineTo(2, 9);
-        path.closeSubpath();
-        p.drawPath(path);
-        p.drawRect(QRectF(2, 11, 12, 2.5));
+// The buttons' symbols, drawn as shapes at whatever size and pixel ratio the button asks for, in
+// the palette's button text colour (its disabled colour for a disabled button): sharp on HiDPI
+// screens and readable in light and dark palettes alike.
+class TMediaIconEngine final : public QIconEngine {
+public:
+    explicit TMediaIconEngine(TMediaPlayer::TButton button) : FButton(button) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const QPalette palette = QApplication::palette("QToolButton");
+        const QColor colour = palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colour);
+        // Drawn on a 16 x 16 grid scaled to the rectangle.
+        const qreal side = qMin(rect.width(), rect.height());
+        painter->translate(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2);
+        painter->scale(side / 16.0, side / 16.0);
+        const auto triangle = [painter](qreal left, qreal right) { // pointing right when right > left
+            QPainterPath path;
+            path.moveTo(left, 3);
+            path.lineTo(right, 8);
+            path.lineTo(left, 13);
+            path.closeSubpath();
+            painter->drawPath(path);
+        };
+        switch (FButton) {
+        case TMediaPlayer::btPlay: triangle(4, 13); break;
+        case TMediaPlayer::btPause:
+            painter->drawRect(QRectF(4, 3, 3, 10));
+            painter->drawRect(QRectF(9, 3, 3, 10));
+            break;
+        case TMediaPlayer::btStop: painter->drawRect(QRectF(3.5, 3.5, 9, 9)); break;
+        case TMediaPlayer::btNext:
+            triangle(2, 7.5);
+            triangle(7, 12.5);
+            painter->drawRect(QRectF(12.5, 3, 1.8, 10));
+            break;
+        case TMediaPlayer::btPrev:
+            painter->drawRect(QRectF(1.7, 3, 1.8, 10));
+            triangle(8.5, 3.5);
+            triangle(14, 9);
+            break;
+        case TMediaPlayer::btStep:
+            triangle(2.5, 8);
+            triangle(8, 13.5);
+            break;
+        case TMediaPlayer::btBack:
+            triangle(8, 2.5);
+            triangle(13.5, 8);
+            break;
+        case TMediaPlayer::btRecord: painter->drawEllipse(QRectF(3, 3, 10, 10)); break;
+        default: { // eject
+            QPainterPath path;
+            path.moveTo(8, 2);
+            path.lineTo(14, 9);
+            path.lineTo(2, 9);
+            path.closeSubpath();
+            painter->drawPath(path);
+            painter->drawRect(QRectF(2, 11, 12, 2.5));
+            break;
+        }
+        }
+        painter->restore();
     }
-    return QIcon(pixmap);
-}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // size is in device pixels; the pixmap carries the scale, so it is drawn at its size / scale.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pixmap(size);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), (QSizeF(size) / scale).toSize()), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new TMediaIconEngine(FButton); }
+
+private:
+    TMediaPlayer::TButton FButton;
+};
 
 } // namespace
 
@@ -49,24 +116,18 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<ITitleMusic> music, QWidget* parent)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(2);
 
-    const std::array<std::pair<QStyle::StandardPixmap, QString>, btCount> looks = {{
-        {QStyle::SP_MediaPlay, QStringLiteral("Wiedergabe")},
-        {QStyle::SP_MediaPause, QStringLiteral("Pause")},
-        {QStyle::SP_MediaStop, QStringLiteral("Stopp")},
-        {QStyle::SP_MediaSkipForward, QStringLiteral("Ans Ende")},
-        {QStyle::SP_MediaSkipBackward, QStringLiteral("An den Anfang")},
-        {QStyle::SP_MediaSeekForward, QStringLiteral("Vorspulen")},
-        {QStyle::SP_MediaSeekBackward, QStringLiteral("Zurückspulen")},
-        {QStyle::SP_CustomBase, QStringLiteral("Aufnahme")},
-        {QStyle::SP_CustomBase, QStringLiteral("Auswerfen")},
-    }};
+    const std::array<QString, btCount> names = {
+        QStringLiteral("Wiedergabe"), QStringLiteral("Pause"),        QStringLiteral("Stopp"),
+        QStringLiteral("Ans Ende"),   QStringLiteral("An den Anfang"), QStringLiteral("Vorspulen"),
+        QStringLiteral("Zurückspulen"), QStringLiteral("Aufnahme"),   QStringLiteral("Auswerfen"),
+    };
     for (int i = 0; i < btCount; ++i) {
         auto* b = new QToolButton(this);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(false);
-        b->setIcon(looks[i].first == QStyle::SP_CustomBase ? DrawnIcon(static_cast<TButton>(i)) : style()->standardIcon(looks[i].first));
-        b->setToolTip(looks[i].second);
-        b->setAccessibleName(looks[i].second);
+        b->setIcon(QIcon(new TMediaIconEngine(static_cast<TButton>(i))));
+        b->setToolTip(names[i]);
+        b->setAccessibleName(names[i]);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         connect(b, &QToolButton::clicked, this, Handler([this, i] { Press(static_cast<TButton>(i)); }));
         layout->addWidget(b);
