@@ -5,6 +5,8 @@
 
 #include <libheif/heif.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -12,6 +14,44 @@
 namespace pellarino {
 
 namespace {
+
+// libheif and the codecs it brings (HEVC and AV1, encoders included) are loaded when the first
+// HEIF picture is read, not at start-up, where they would double the libraries the program loads
+// before its window appears. The library is never unloaded. Safe on any thread: the first call
+// loads it under the static's initialisation guard.
+struct TLibheif {
+#define PELLARINO_HEIF_FUNCTIONS(X)                                                                                        \
+    X(heif_init) X(heif_context_alloc) X(heif_context_free) X(heif_context_read_from_reader)                               \
+    X(heif_context_get_primary_image_handle) X(heif_image_handle_release) X(heif_image_handle_get_width)                  \
+    X(heif_image_handle_get_height) X(heif_image_handle_has_alpha_channel) X(heif_decoding_options_alloc)                  \
+    X(heif_decoding_options_free) X(heif_decode_image) X(heif_image_release) X(heif_image_get_plane_readonly)            \
+    X(heif_image_get_width) X(heif_image_get_height)
+#define PELLARINO_HEIF_POINTER(name) decltype(&::name) name = nullptr;
+    PELLARINO_HEIF_FUNCTIONS(PELLARINO_HEIF_POINTER)
+#undef PELLARINO_HEIF_POINTER
+    bool Loaded = false;
+
+    TLibheif()
+    {
+        void* library = ::dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        bool all = true;
+#define PELLARINO_HEIF_LOOKUP(name)                                                                                        \
+    name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                                                  \
+    all = all && name != nullptr;
+        PELLARINO_HEIF_FUNCTIONS(PELLARINO_HEIF_LOOKUP)
+#undef PELLARINO_HEIF_LOOKUP
+        // The decoders are registered once for the program's lifetime.
+        Loaded = all && heif_init(nullptr).code == heif_error_Ok;
+    }
+};
+
+const TLibheif& Heif()
+{
+    static const TLibheif library;
+    return library;
+}
 
 // libheif reads through this: pread on the descriptor, so no shared file position is moved.
 struct TFdSource {
@@ -58,45 +98,39 @@ heif_reader_grow_status WaitForFileSize(int64_t target, void* user)
 const heif_reader kReader = {1, GetPosition, Read, Seek, WaitForFileSize};
 
 struct TContextFree {
-    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(heif_context* c) const { Heif().heif_context_free(c); }
 };
 struct THandleFree {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(heif_image_handle* h) const { Heif().heif_image_handle_release(h); }
 };
 struct TImageFree {
-    void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_image* i) const { Heif().heif_image_release(i); }
 };
 struct TOptionsFree {
-    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+    void operator()(heif_decoding_options* o) const { Heif().heif_decoding_options_free(o); }
 };
-
-// The plugins (decoders) are registered once for the program's lifetime.
-void InitOnce()
-{
-    static const bool done = [] {
-        heif_init(nullptr);
-        return true;
-    }();
-    (void)done;
-}
 
 // Opens the file's primary image; null with the reason in error.
 std::unique_ptr<heif_image_handle, THandleFree> OpenPrimary(TFdSource& source, std::unique_ptr<heif_context, TContextFree>& context,
                                                              std::string& error)
 {
-    InitOnce();
-    context.reset(heif_context_alloc());
+    const TLibheif& heif = Heif();
+    if (!heif.Loaded) {
+        error = "libheif";
+        return nullptr;
+    }
+    context.reset(heif.heif_context_alloc());
     if (!context) {
         error = "libheif";
         return nullptr;
     }
-    heif_error err = heif_context_read_from_reader(context.get(), &kReader, &source, nullptr);
+    heif_error err = heif.heif_context_read_from_reader(context.get(), &kReader, &source, nullptr);
     if (err.code != heif_error_Ok) {
         error = err.message ? err.message : "libheif";
         return nullptr;
     }
     heif_image_handle* handle = nullptr;
-    err = heif_context_get_primary_image_handle(context.get(), &handle);
+    err = heif.heif_context_get_primary_image_handle(context.get(), &handle);
     if (err.code != heif_error_Ok || !handle) {
         error = err.message ? err.message : "libheif";
         return nullptr;
@@ -106,6 +140,11 @@ std::unique_ptr<heif_image_handle, THandleFree> OpenPrimary(TFdSource& source, s
 
 } // namespace
 
+bool HeifAvailable()
+{
+    return Heif().Loaded;
+}
+
 bool ReadHeifSize(int fd, long long fileSize, int& width, int& height, std::string& error)
 {
     TFdSource source{fd, fileSize};
@@ -113,8 +152,8 @@ bool ReadHeifSize(int fd, long long fileSize, int& width, int& height, std::stri
     const auto handle = OpenPrimary(source, context, error);
     if (!handle)
         return false;
-    width = heif_image_handle_get_width(handle.get());
-    height = heif_image_handle_get_height(handle.get());
+    width = Heif().heif_image_handle_get_width(handle.get());
+    height = Heif().heif_image_handle_get_height(handle.get());
     if (width <= 0 || height <= 0) {
         error = "no picture";
         return false;
@@ -134,16 +173,17 @@ QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, s
     if (!handle)
         return QImage();
     // Checked when the file was loaded; checked again, since the file may have changed since.
-    const long long pixels = static_cast<long long>(heif_image_handle_get_width(handle.get())) * heif_image_handle_get_height(handle.get());
+    const TLibheif& heif = Heif();
+    const long long pixels = static_cast<long long>(heif.heif_image_handle_get_width(handle.get())) * heif.heif_image_handle_get_height(handle.get());
     if (pixels <= 0 || pixels * 4 > kMaxPictureBytes) {
         error = "too large";
         return QImage();
     }
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-    std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif_decoding_options_alloc());
+    const bool alpha = heif.heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif.heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
     heif_image* decoded = nullptr;
-    const heif_error err = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
+    const heif_error err = heif.heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
                                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     std::unique_ptr<heif_image, TImageFree> image(decoded);
     if (err.code != heif_error_Ok || !image) {
@@ -153,9 +193,9 @@ QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, s
     if (cancelled())
         return QImage();
     int stride = 0;
-    const uint8_t* data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const uint8_t* data = heif.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif.heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif.heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!data || width <= 0 || height <= 0) {
         error = "no picture";
         return QImage();

@@ -12,6 +12,9 @@ namespace pellarino {
 // is not used). Each call has its own libheif context, so calls on several threads at once
 // are safe.
 
+// Whether libheif could be loaded; it is loaded when first asked for (here or below).
+bool HeifAvailable();
+
 // The primary image's size as shown (rotation applied), from the file's boxes only: the
 // compressed picture data is not read. Gives false, with libheif's text, when the file is no
 // HEIF it can read.

@@ -512,6 +512,8 @@ TPictureRef LoadRaster(const std::string& localPath, const std::string& shownNam
 // A HEIC/HEIF or AVIF photo: its boxes are read now.
 TPictureRef LoadHeif(const std::string& localPath, const std::string& shownName, TOpenFile& file, TPictureKind kind)
 {
+    if (!HeifAvailable())
+        throw EError("EInvalidGraphic", "HEIC- und AVIF-Bilder können nicht gezeigt werden: die Bibliothek libheif fehlt");
     int width = 0;
     int height = 0;
     std::string error;
