@@ -23,6 +23,8 @@ if [ "${1:-all}" != play ]; then
     # test and benchmark
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick openbox
+    # a Wayland session: the compositor and Qt's Wayland platform
+    weston qt6-wayland
     # checking the installed tree and the package
     desktop-file-utils appstream lintian man-db groff-base
     # fuzzing
