@@ -145,23 +145,7 @@ bool HeifAvailable()
     return Heif().Loaded;
 }
 
-bool ReadHeifSize(int fd, long long fileSize, int& width, int& height, std::string& error)
-{
-    TFdSource source{fd, fileSize};
-    std::unique_ptr<heif_context, TContextFree> context;
-    const auto handle = OpenPrimary(source, context, error);
-    if (!handle)
-        return false;
-    width = Heif().heif_image_handle_get_width(handle.get());
-    height = Heif().heif_image_handle_get_height(handle.get());
-    if (width <= 0 || height <= 0) {
-        error = "no picture";
-        return false;
-    }
-    return true;
-}
-
-QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, std::string& error)
+QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, std::string& error, int& width, int& height)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     error.clear();
@@ -172,10 +156,15 @@ QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, s
     const auto handle = OpenPrimary(source, context, error);
     if (!handle)
         return QImage();
-    // Checked when the file was loaded; checked again, since the file may have changed since.
+    // The size as shown, before anything is decoded.
     const TLibheif& heif = Heif();
-    const long long pixels = static_cast<long long>(heif.heif_image_handle_get_width(handle.get())) * heif.heif_image_handle_get_height(handle.get());
-    if (pixels <= 0 || pixels * 4 > kMaxPictureBytes) {
+    width = heif.heif_image_handle_get_width(handle.get());
+    height = heif.heif_image_handle_get_height(handle.get());
+    if (width <= 0 || height <= 0) {
+        error = "no picture";
+        return QImage();
+    }
+    if (static_cast<long long>(width) * height * 4 > kMaxPictureBytes) {
         error = "too large";
         return QImage();
     }
@@ -194,14 +183,14 @@ QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, s
         return QImage();
     int stride = 0;
     const uint8_t* data = heif.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif.heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif.heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!data || width <= 0 || height <= 0) {
+    const int decodedWidth = heif.heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int decodedHeight = heif.heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!data || decodedWidth <= 0 || decodedHeight <= 0) {
         error = "no picture";
         return QImage();
     }
     // A view on libheif's buffer, converted (and so copied) before the buffer goes.
-    const QImage view(data, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const QImage view(data, decodedWidth, decodedHeight, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -341,8 +341,8 @@ private:
     TPictureKind FKind;
 };
 
-// A HEIC/HEIF or AVIF photo: its boxes are read when it is loaded, the picture when it is
-// drawn. libheif decodes it whole; only the source at the size drawn is kept.
+// A HEIC/HEIF or AVIF photo: read and decoded when it is drawn, on a worker. libheif decodes it
+// whole; only the source at the size drawn is kept.
 class THeifPicture final : public TPicture {
 public:
     THeifPicture(std::string localPath, std::string shownName, std::string identity, TPictureKind kind)
@@ -352,10 +352,14 @@ public:
     {
         TOpenFile file(FLocalPath, FShownName);
         std::string error;
-        QImage image = DecodeHeif(file.Fd(), file.Size(), cancel, error);
+        int width = 0;
+        int height = 0;
+        QImage image = DecodeHeif(file.Fd(), file.Size(), cancel, error, width, height);
         if (image.isNull()) {
             if (error.empty())
                 throw EDecodeCancelled();
+            if (error == "too large")
+                CheckDeclaredSize(width, height, FShownName);
             throw EError("EInvalidGraphic", InvalidPictureMessage(FKind));
         }
         return image;
@@ -509,17 +513,16 @@ TPictureRef LoadRaster(const std::string& localPath, const std::string& shownNam
     return std::make_shared<TRasterPicture>(localPath, shownName, file.Identity(localPath), kind);
 }
 
-// A HEIC/HEIF or AVIF photo: its boxes are read now.
-TPictureRef LoadHeif(const std::string& localPath, const std::string& shownName, TOpenFile& file, TPictureKind kind)
+// A HEIC/HEIF or AVIF photo. libheif takes tens of milliseconds to read a large photo's boxes,
+// so loading only checks the library and the file's signature (its brands); the size is checked
+// on the worker, before anything is decoded.
+TPictureRef LoadHeif(const std::string& localPath, const std::string& shownName, TOpenFile& file, std::string_view start,
+                     TPictureKind kind)
 {
+    if (KindOfContent(reinterpret_cast<const unsigned char*>(start.data()), start.size()) != kind)
+        throw EError("EInvalidGraphic", InvalidPictureMessage(kind));
     if (!HeifAvailable())
         throw EError("EInvalidGraphic", "HEIC- und AVIF-Bilder können nicht gezeigt werden: die Bibliothek libheif fehlt");
-    int width = 0;
-    int height = 0;
-    std::string error;
-    if (!ReadHeifSize(file.Fd(), file.Size(), width, height, error))
-        throw EError("EInvalidGraphic", InvalidPictureMessage(kind));
-    CheckDeclaredSize(width, height, shownName);
     return std::make_shared<THeifPicture>(localPath, shownName, file.Identity(localPath), kind);
 }
 
@@ -568,7 +571,7 @@ TPictureRef LoadPicture(std::string_view storedPath)
         return LoadMetafile(localPath, shownName, file, start, kind == TPictureKind::Emf);
     case TPictureKind::Heif:
     case TPictureKind::Avif:
-        return LoadHeif(localPath, shownName, file, kind);
+        return LoadHeif(localPath, shownName, file, start, kind);
     default:
         return LoadRaster(localPath, shownName, file, kind);
     }
