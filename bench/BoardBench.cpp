@@ -3,11 +3,16 @@
 // on Qt's offscreen platform: "Start" until every back is painted, a resize with backs and with
 // 1125 distinct photos up, a click until its picture is painted, "Alle umdrehen" with the photos
 // (the window's longest stretch without handling an event, against libjpeg's one-thread floor),
-// and the memory after a game. Fixtures are generated into a temporary folder at start.
+// the same with 200 12-megapixel HEIC and PNG photos on 20 x 20 (against one thread of
+// libheif and of Qt's PNG reader, and their peak memory against holding the decoded photos), and
+// the memory after a game. Fixtures are generated into a temporary folder at start; the large
+// HEIC and PNG photos once into a cache folder (PELLARINO_BENCH_CACHE, else
+// ~/.cache/pellarino-bench), as making them takes minutes.
 #include "BenchReport.h"
 #include "BenchSupport.h"
 #include "CardBoard.h"
 #include "GameFixtures.h"
+#include "HeifDecoder.h"
 #include "Memory.h"
 #include "PictureFixtures.h"
 #include "RegFileStore.h"
@@ -17,12 +22,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 
 using namespace pellarino;
@@ -36,13 +45,57 @@ const QSize kWindow(1600, 1000);
 QString gDir;
 TQuickPause gPause; // no pause: only the program's own work is measured
 
-enum class TList { Sample, Photos };
+enum class TList { Sample, Photos, Heic, Png };
 
 void UseList(TList list)
 {
+    const char* const names[] = {"/sample.txt", "/photos.txt", "/heic.txt", "/png.txt"};
     QFile::remove(gDir + QStringLiteral("/Bilderliste.TXT"));
-    QFile::copy(gDir + (list == TList::Sample ? QStringLiteral("/sample.txt") : QStringLiteral("/photos.txt")),
-                gDir + QStringLiteral("/Bilderliste.TXT"));
+    QFile::copy(gDir + QString::fromLatin1(names[static_cast<int>(list)]), gDir + QStringLiteral("/Bilderliste.TXT"));
+}
+
+// 200 photos of 4000 x 3000 in a format: one pair each on 20 x 20.
+constexpr int kLargePhotos = 200;
+const QSize kLargePhoto(4000, 3000);
+
+QString LargePhoto(TList list, int i)
+{
+    QString cache = qEnvironmentVariable("PELLARINO_BENCH_CACHE");
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache/pellarino-bench");
+    return cache + QStringLiteral("/F%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(list == TList::Heic ? QStringLiteral("heic") : QStringLiteral("png"));
+}
+
+// Made when first needed: a few contents, encoded two at a time, and copies of them (each copy a
+// file of its own to the program, decoded on its own). A file already there is kept.
+void MakeLargePhotos(TList list)
+{
+    QDir().mkpath(QFileInfo(LargePhoto(list, 0)).path());
+    QByteArray names;
+    std::vector<std::thread> makers;
+    std::atomic<int> next{0};
+    for (int t = 0; t < 2; ++t)
+        makers.emplace_back([&] {
+            for (int i = next++; i < kDistinctPhotoContents; i = next++) {
+                const QString path = LargePhoto(list, i);
+                if (QFileInfo(path).size() > 0)
+                    continue;
+                const QImage photo = bench::Photo(kLargePhoto.width(), kLargePhoto.height(), 500 + i);
+                const std::string bytes = list == TList::Heic ? fixtures::Heif(photo) : fixtures::Encoded(photo, "png");
+                fixtures::WriteFile(path + QStringLiteral(".part"), bytes);
+                QFile::rename(path + QStringLiteral(".part"), path);
+            }
+        });
+    for (auto& maker : makers)
+        maker.join();
+    for (int i = kDistinctPhotoContents; i < kLargePhotos; ++i)
+        if (!QFileInfo::exists(LargePhoto(list, i)))
+            QFile::copy(LargePhoto(list, i % kDistinctPhotoContents), LargePhoto(list, i));
+    for (int i = 0; i < kLargePhotos; ++i)
+        names += QFile::encodeName(LargePhoto(list, i)) + "\r\n";
+    QFile file(gDir + (list == TList::Heic ? QStringLiteral("/heic.txt") : QStringLiteral("/png.txt")));
+    file.open(QIODevice::WriteOnly);
+    file.write(names);
 }
 
 struct TWindow {
@@ -151,9 +204,10 @@ struct TTurnAllFigures {
 // "Alle umdrehen" with 1125 distinct photos on the largest board, run in the event loop: a timer
 // due every millisecond records the longest stretch without one handled event. (A timer due at
 // once would keep a core busy and take it from the decoding.)
-TTurnAllFigures TurnAllPhotos()
+TTurnAllFigures TurnAllPhotos(TList list = TList::Photos)
 {
-    TWindow w(50, 45, TList::Photos);
+    const QSize board = list == TList::Photos ? QSize(50, 45) : QSize(20, 20);
+    TWindow w(board.width(), board.height(), list);
     w.Window->btnNeuClick();
     w.Settle();
     TTurnAllFigures figures;
@@ -178,7 +232,7 @@ TTurnAllFigures TurnAllPhotos()
         clock.start();
         last = 0;
         w.Window->btnAllClick(); // a menu command: one handled event
-        startMissing = 2250;
+        startMissing = board.width() * board.height();
     });
     loop.exec();
     return figures;
@@ -196,6 +250,45 @@ void TurnAll(benchmark::State& state)
     state.counters["first_ms"] = worst.FirstMs;
     state.counters["longest_gap_ms"] = worst.LongestGapMs;
 }
+
+// "Alle umdrehen" with 200 large HEIC or PNG photos on 20 x 20, and the floor: one thread of the
+// format's decoder through the same files, nothing kept.
+void TurnAllLarge(benchmark::State& state, TList list)
+{
+    MakeLargePhotos(list);
+    TTurnAllFigures worst;
+    for (auto _ : state) {
+        const TTurnAllFigures figures = TurnAllPhotos(list);
+        worst.FirstMs = std::max(worst.FirstMs, figures.FirstMs);
+        worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
+    }
+    state.counters["first_ms"] = worst.FirstMs;
+    state.counters["longest_gap_ms"] = worst.LongestGapMs;
+    const char* what = list == TList::Heic ? "heic" : "png";
+    state.counters["peak_MiB"] = static_cast<double>(bench::PeakMemoryKiB({QStringLiteral("--peak-memory"), QString::fromLatin1(what), gDir})) / 1024.0;
+}
+void TurnAllHeic(benchmark::State& state) { TurnAllLarge(state, TList::Heic); }
+void TurnAllPng(benchmark::State& state) { TurnAllLarge(state, TList::Png); }
+
+void LargeFloor(benchmark::State& state, TList list)
+{
+    MakeLargePhotos(list);
+    for (auto _ : state)
+        for (int i = 0; i < kLargePhotos; ++i) {
+            QFile file(LargePhoto(list, i));
+            file.open(QIODevice::ReadOnly);
+            if (list == TList::Heic) {
+                std::string error;
+                int width = 0, height = 0;
+                benchmark::DoNotOptimize(DecodeHeif(file.handle(), file.size(), nullptr, error, width, height));
+            } else {
+                QImageReader reader(&file, "png");
+                benchmark::DoNotOptimize(reader.read());
+            }
+        }
+}
+void HeicFloor(benchmark::State& state) { LargeFloor(state, TList::Heic); }
+void PngFloor(benchmark::State& state) { LargeFloor(state, TList::Png); }
 
 // The resident memory (KiB) of a fresh run: an idle 5 x 4 game, or a whole 50 x 45 game played,
 // or that game's board with "Alle umdrehen" of 1125 photos.
@@ -283,6 +376,10 @@ BENCHMARK(Click)->Name("Click/picture_painted")->ArgName("board50x45")->Arg(0)->
 BENCHMARK(TurnAll)->Name("TurnAll/photos1125")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PhotosFloor)->Name("TurnAll/floor")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Memory)->Name("Memory")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(TurnAllHeic)->Name("TurnAll/heic200")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(HeicFloor)->Name("TurnAll/heic_floor")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(TurnAllPng)->Name("TurnAll/png200")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PngFloor)->Name("TurnAll/png_floor")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
@@ -293,6 +390,20 @@ int main(int argc, char** argv)
     bench::QuietOffscreenPlatform();
     QApplication app(argc, argv);
     gPause.HandleEvents = false;
+    if (argc == 4 && QByteArray(argv[1]) == "--peak-memory") {
+        // A fresh run: "Alle umdrehen" with the large photos of a format, to its peak.
+        gDir = QString::fromLocal8Bit(argv[3]);
+        QDir::setCurrent(gDir);
+        const long start = bench::CurrentRssKiB();
+        {
+            TWindow w(20, 20, QByteArray(argv[2]) == "heic" ? TList::Heic : TList::Png);
+            w.Window->btnNeuClick();
+            w.Window->btnAllClick();
+            w.Settle();
+        }
+        bench::ReportPeakMemory(start);
+        return 0;
+    }
     if (argc == 4 && QByteArray(argv[1]) == "--memory") {
         gDir = QString::fromLocal8Bit(argv[3]);
         QDir::setCurrent(gDir);
@@ -331,6 +442,18 @@ int main(int argc, char** argv)
     std::printf("memory: idle 5 x 4 game %.1f MiB, after a 50 x 45 game %.1f MiB (ratio %.2f; target: <= 1.5), "
                 "after Alle umdrehen with 1125 photos %.1f MiB\n",
                 idle, game, idle > 0 ? game / idle : 0, reporter.Counter("Memory", "photos50x45"));
+    const double held = kLargePhotos * 4.0 * kLargePhoto.width() * kLargePhoto.height() / (1024.0 * 1024.0);
+    for (const char* format : {"heic", "png"}) {
+        const std::string name = std::string("TurnAll/") + format + "200";
+        const double all = reporter.Ms(name), one = reporter.Ms(std::string("TurnAll/") + format + "_floor");
+        if (all <= 0)
+            continue;
+        std::printf("Alle umdrehen, 200 %s photos of 12 MP on 20 x 20: total %.0f ms, one-thread floor %.0f ms, ratio %.2f "
+                    "(target: <= 0.75); longest gap between events %.1f ms (target: <= 100 ms); peak memory %.0f MiB against "
+                    "%.0f MiB of decoded photos, ratio %.3f (target: <= 0.1)\n",
+                    format, all, one, one > 0 ? all / one : 0, reporter.Counter(name, "longest_gap_ms"), reporter.Counter(name, "peak_MiB"),
+                    held, reporter.Counter(name, "peak_MiB") / held);
+    }
     QDir::setCurrent(QDir::tempPath());
     return 0;
 }

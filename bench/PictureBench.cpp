@@ -4,8 +4,10 @@
 // 1/8-scaled decoding. Fixtures are generated into a temporary folder at start.
 #include "BenchReport.h"
 #include "BenchSupport.h"
+#include "BildList.h"
 #include "CardBoard.h"
 #include "Image.h"
+#include "ListBox.h"
 #include "PictureFixtures.h"
 
 #include <QApplication>
@@ -155,8 +157,43 @@ void FindPhotos()
         gPhotos.push_back(gDir->filePath(QStringLiteral("foto%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
 }
 
+// 1000 photos dropped on the picture list editor at its end: until the rows are there and the
+// first new row's preview is drawn (its one decoding on a worker).
+constexpr int kDropped = 1000;
+
+void EditorDrop(benchmark::State& state)
+{
+    const QString folder = gDir->filePath(QStringLiteral("fallen"));
+    QList<QUrl> urls;
+    for (int i = 0; i < kDropped; ++i)
+        urls << QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("urlaub%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(gDir->path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(gDir->filePath(QStringLiteral("Bilderliste.TXT")));
+        TfrmBildList editor(nullptr);
+        editor.resize(630, 394);
+        editor.show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        editor.AddDropped({QUrl::fromLocalFile(folder)}, 0);
+        QCoreApplication::processEvents();
+        editor.imgVorschau->WaitForPicture();
+        state.PauseTiming();
+        if (editor.lbxBilder->count() != kDropped)
+            state.SkipWithError("not every photo was added");
+        state.ResumeTiming();
+    }
+    QDir::setCurrent(old);
+}
+
 void MakeFixtures()
 {
+    QDir(gDir->path()).mkpath(QStringLiteral("fallen"));
+    const std::string holiday = fixtures::Jpeg(bench::Photo(1600, 1200, 3), 85);
+    for (int i = 0; i < kDropped; ++i)
+        fixtures::WriteFile(gDir->filePath(QStringLiteral("fallen/urlaub%1.jpg").arg(i, 4, 10, QLatin1Char('0'))), holiday);
     fixtures::WriteFile(BackPath(), fixtures::Jpeg(bench::Photo(256, 256, 1), 88));
     const QImage base = bench::Photo(3000, 2000, 7);
     for (int i = 0; i < kPhotos; ++i) {
@@ -187,6 +224,7 @@ BENCHMARK(PhotosPellarino)->Name("Photos200/Pellarino")->Unit(benchmark::kMillis
 BENCHMARK(PhotosNaive)->Name("Photos200/Naive")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PhotosFloor)->Name("Photos200/Floor")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PreviewLargePhotos)->Name("Preview12MP/20Photos")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(EditorDrop)->Name("EditorDrop/1000photos")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
@@ -229,5 +267,7 @@ int main(int argc, char** argv)
                 reporter.Ms("Preview12MP") / kLargePhotos, reporter.Ms("Preview12MP") / kLargePhotos * 200 / 1000);
     std::printf("peak memory of the photos: %.1f MiB (naive %.1f MiB, ratio %.3f; target: < 0.1)\n", peak, peakNaive,
                 peakNaive > 0 ? peak / peakNaive : 0);
+    std::printf("1000 photos dropped on the picture list editor: %.1f ms until the rows are there and the first one's preview is drawn\n",
+                reporter.Ms("EditorDrop/1000photos"));
     return 0;
 }
