@@ -171,7 +171,7 @@ void EditorDrop(benchmark::State& state)
     QDir::setCurrent(gDir->path());
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(gDir->filePath(QStringLiteral("Bilderliste.TXT")));
+        fixtures::WriteFile(gDir->filePath(QStringLiteral("Bilderliste.TXT")), ";Urlaub\r\n;======\r\n");
         TfrmBildList editor(nullptr);
         editor.resize(630, 394);
         editor.show();
@@ -180,10 +180,10 @@ void EditorDrop(benchmark::State& state)
         editor.AddDropped({QUrl::fromLocalFile(folder)}, 0);
         QCoreApplication::processEvents();
         editor.imgVorschau->WaitForPicture();
-        state.PauseTiming();
-        if (editor.lbxBilder->count() != kDropped)
+        if (editor.lbxBilder->count() != kDropped + 2) { // below the heading and its underline
             state.SkipWithError("not every photo was added");
-        state.ResumeTiming();
+            break;
+        }
     }
     QDir::setCurrent(old);
 }
