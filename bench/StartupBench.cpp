@@ -98,6 +98,9 @@ int main(int argc, char** argv)
     const double programMiB = Median(mib[0]), bareMiB = Median(mib[1]);
     std::printf("start-up to the first painted window (median of %d): %.1f ms, bare Qt window %.1f ms, ratio %.2f (target: <= 1.3)\n",
                 kRuns, programMs, bareMs, programMs / bareMs);
+    const auto [programMin, programMax] = std::minmax_element(ms[0].begin(), ms[0].end());
+    const auto [bareMin, bareMax] = std::minmax_element(ms[1].begin(), ms[1].end());
+    std::printf("  program min %.1f / max %.1f ms, bare window min %.1f / max %.1f ms\n", *programMin, *programMax, *bareMin, *bareMax);
     std::printf("memory then: %.1f MiB, bare Qt window %.1f MiB, ratio %.2f (target: <= 1.5)\n", programMiB, bareMiB,
                 programMiB / bareMiB);
     return 0;
