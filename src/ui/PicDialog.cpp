@@ -35,7 +35,7 @@ QList<QUrl> PicDialogPlaces()
 {
     // Where a parent's photos are: the game's own pictures, the pictures folder of the desktop
     // (XDG_PICTURES_DIR) and the home folder; folders that do not exist are left out. The
-    // side bar names the first "Bilder des Spiels" (see RunPicDialog).
+    // side bar names the first "Bilder des Spiels" (see NameGamesPictures).
     QList<QUrl> places;
     const QString candidates[] = {QDir::current().absoluteFilePath(QString::fromLatin1(kPicturesFolder)),
                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()};
@@ -51,7 +51,7 @@ void NameGamesPictures(QFileDialog& dialog)
 {
     // The game's folder and a German desktop's pictures folder are both called "Bilder": the
     // side bar's entry of the game's own gets a name of its own. Qt's side bar is a list view
-    // over a model of places, one row per place, its URL in the row's data.
+    // over a model of places, one row per place, its URL under the role after UserRole.
     const QUrl games = QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLatin1(kPicturesFolder))));
     auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
     if (!sidebar || !sidebar->model())
