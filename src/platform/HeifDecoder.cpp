@@ -2,10 +2,9 @@
 #include "HeifDecoder.h"
 
 #include "Limits.h"
+#include "LoadedLibrary.h"
 
 #include <libheif/heif.h>
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <memory>
@@ -17,8 +16,7 @@ namespace {
 
 // libheif and the codecs it brings (HEVC and AV1, encoders included) are loaded when the first
 // HEIF picture is read, not at start-up, where they would double the libraries the program loads
-// before its window appears. The library is never unloaded. Safe on any thread: the first call
-// loads it under the static's initialisation guard.
+// before its window appears.
 struct TLibheif {
 #define PELLARINO_HEIF_FUNCTIONS(X)                                                                                        \
     X(heif_init) X(heif_context_alloc) X(heif_context_free) X(heif_context_read_from_reader)                               \
@@ -33,17 +31,12 @@ struct TLibheif {
 
     TLibheif()
     {
-        void* library = ::dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
-        bool all = true;
-#define PELLARINO_HEIF_LOOKUP(name)                                                                                        \
-    name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                                                  \
-    all = all && name != nullptr;
-        PELLARINO_HEIF_FUNCTIONS(PELLARINO_HEIF_LOOKUP)
-#undef PELLARINO_HEIF_LOOKUP
+        TLoadedLibrary library("libheif.so.1");
+#define PELLARINO_HEIF_TAKE(name) library.Take(name, #name);
+        PELLARINO_HEIF_FUNCTIONS(PELLARINO_HEIF_TAKE)
+#undef PELLARINO_HEIF_TAKE
         // The decoders are registered once for the program's lifetime.
-        Loaded = all && heif_init(nullptr).code == heif_error_Ok;
+        Loaded = library.Complete() && heif_init(nullptr).code == heif_error_Ok;
     }
 };
 
