@@ -2,7 +2,7 @@
 #include "Application.h"
 
 #include "ErrorReport.h"
-
+#include "ProgramStyle.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -20,6 +20,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral("io.github.arvelstad.pellarino"));
     setWindowIcon(ProgramIcon());
     InstallGermanQtTexts(*this);
+    setStyle(new TProgramStyle);
 }
 
 QIcon ProgramIcon()

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // How the windows look beyond the light palette at one pixel per point: a dark palette keeps every
 // text and symbol the program colours itself readable, and at a scale factor of 2 (this suite runs
-// again under QT_SCALE_FACTOR=2) pictures and symbols are drawn at device pixels.
+// again under QT_SCALE_FACTOR=2) pictures and symbols are drawn at device pixels. The program's
+// style hands out one of the style's icons late and must draw it as the style does.
 #include "About.h"
 #include "BildList.h"
 #include "CardBoard.h"
 #include "ListBox.h"
 #include "MediaPlayer.h"
 #include "Picture.h"
+#include "ProgramStyle.h"
 #include "UiFixtures.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QToolButton>
 #include <QtTest>
 
@@ -88,6 +93,21 @@ QPalette DarkPalette()
     return p;
 }
 
+// The arrow a menu bar shows for the menus that do not fit, in a window too narrow for them.
+void GrabMenuBarArrow(QImage& shot)
+{
+    QMainWindow window;
+    for (const char* name : {"Datei", "Spiel", "Einstellungen", "Hilfe"})
+        window.menuBar()->addMenu(QString::fromUtf8(name))->addAction(QStringLiteral("Eintrag"));
+    window.resize(110, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* arrow = window.menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(arrow);
+    QTRY_VERIFY(arrow->isVisible());
+    shot = arrow->grab().toImage();
+}
+
 } // namespace
 
 class LookTest : public QObject {
@@ -136,6 +156,27 @@ private slots:
             QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2 : 1").arg(what).arg(contrast, 0, 'f', 2)));
         for (const auto& [what, contrast] : symbols)
             QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("%1: %2 : 1").arg(what).arg(contrast, 0, 'f', 2)));
+    }
+
+    void TheMenuBarsArrowIsTheStylesOwn()
+    {
+        // The application runs with the program's style; the arrow is grabbed once under the
+        // style it wraps, which draws it at once, and once under the program's.
+        QVERIFY(dynamic_cast<TProgramStyle*>(QApplication::style()));
+        const auto restore = qScopeGuard([] { QApplication::setStyle(new TProgramStyle); });
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QImage own, late;
+        GrabMenuBarArrow(own);
+        QApplication::setStyle(new TProgramStyle);
+        GrabMenuBarArrow(late);
+        QVERIFY(!own.isNull() && !late.isNull());
+        QCOMPARE(late, own);
+        // There is an arrow on the button, not just its face.
+        QSet<QRgb> colours;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x)
+                colours.insert(own.pixel(x, y));
+        QVERIFY(colours.size() > 2);
     }
 
     void PicturesAndSymbolsAreDrawnAtDevicePixels()

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "ProgramStyle.h"
+
+#include <QApplication>
+#include <QIconEngine>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace pellarino {
+
+namespace {
+
+// A standard icon of a style, asked of it when the icon is first drawn or measured.
+class TLateIconEngine final : public QIconEngine {
+public:
+    TLateIconEngine(QStyle* style, QStyle::StandardPixmap which, Qt::LayoutDirection direction)
+        : FStyle(style), FWhich(which), FDirection(direction) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // size is in device pixels, the icon's pixmap() takes logical ones.
+        return Icon().pixmap((QSizeF(size) / scale).toSize(), scale, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+
+    QIconEngine* clone() const override
+    {
+        auto* copy = new TLateIconEngine(FStyle, FWhich, FDirection);
+        copy->FIcon = FIcon;
+        copy->FLoaded = FLoaded;
+        return copy;
+    }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!FLoaded) {
+            FLoaded = true;
+            QStyleOption option;
+            option.direction = FDirection;
+            // The style went away with a change of the application's style: the new one's.
+            QStyle* style = FStyle ? FStyle.data() : QApplication::style();
+            FIcon = style->standardIcon(FWhich, &option);
+        }
+        return FIcon;
+    }
+
+    QPointer<QStyle> FStyle;
+    QStyle::StandardPixmap FWhich;
+    Qt::LayoutDirection FDirection;
+    QIcon FIcon;
+    bool FLoaded = false;
+};
+
+} // namespace
+
+TProgramStyle::TProgramStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+QIcon TProgramStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
+{
+    if (which != SP_ToolBarHorizontalExtensionButton)
+        return QProxyStyle::standardIcon(which, option, widget);
+    const Qt::LayoutDirection direction = option ? option->direction : widget ? widget->layoutDirection() : QApplication::layoutDirection();
+    return QIcon(new TLateIconEngine(baseStyle(), which, direction));
+}
+
+} // namespace pellarino
