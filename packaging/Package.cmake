@@ -20,10 +20,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/arvelstad/pellarino")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linker does not see: the X11 platform plugin, the TIFF and WebP readers, libheif
-# (loaded when the first HEIC or AVIF picture is read), Qt's German texts, and the fonts of the
-# layout and of the metafile converter. Nothing else is used at run
-# time (the emoji font only serves making the sample pictures), so nothing is recommended.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libheif1 (>= 1.15), qt6-translations-l10n, fonts-liberation, fonts-urw-base35")
+# (loaded when the first HEIC or AVIF picture is read), SDL2_mixer and SDL2 (loaded by the thread
+# that opens the title music; 2.6 and 2.24 bring the functions the program takes from them), Qt's
+# German texts, and the fonts of the layout and of the metafile converter. Nothing else is used
+# at run time (the emoji font only serves making the sample pictures), so nothing is recommended.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libheif1 (>= 1.15), libsdl2-mixer-2.0-0 (>= 2.6), libsdl2-2.0-0 (>= 2.24), qt6-translations-l10n, fonts-liberation, fonts-urw-base35")
 
 # Debian wants a machine-readable copyright file and a compressed changelog in the doc folder.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/copyright COPYONLY)

@@ -28,6 +28,13 @@ if lintian -I --allow-root "$deb" | grep -E 'hardening-no-'; then
   exit 1
 fi
 
+echo "== libraries loaded by name"
+# Loaded with dlopen, so not found by the package's dependency scan: named in Depends by hand.
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libsdl2-mixer-2.0-0 libsdl2-2.0-0 libheif1; do
+  grep -qE "(^|, )$library( |,|$)" <<<"$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
+done
+
 rm -rf "$debroot"
 dpkg-deb -x "$deb" "$debroot"
 

@@ -47,9 +47,11 @@ int main(int argc, char** argv)
 {
     // A death by a fault of the program leaves a trace on standard error.
     InstallCrashReport();
-    // Opened while the window is made; a failure is reported where the window asks for it.
-    auto openMusic = OpenTitleMusicAhead(kMusicFileName);
     TApplication app(argc, argv);
+    // Opened while the window is made; a failure is reported where the window asks for it. Begun
+    // once the application has loaded its platform plugin: loading SDL holds the dynamic loader's
+    // lock, and the plugin would wait for it. Making the window loads no library.
+    auto openMusic = OpenTitleMusicAhead(kMusicFileName);
 
     // A shutdown or logout with the game open ends it as its close box does, settings stored:
     // the service manager's SIGTERM, Ctrl+C in a terminal, a closed terminal.

@@ -3,6 +3,7 @@
 
 #include "Errors.h"
 #include "FileLookup.h"
+#include "LoadedLibrary.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -21,6 +22,38 @@ namespace pellarino {
 
 namespace {
 
+// SDL2 and SDL2_mixer, with the sound servers, display libraries and music decoders they bring
+// (some 45 libraries), are loaded by the thread that opens the piece, while the window is made,
+// not before the program's main function, where loading them held the window up by about 15 ms.
+struct TSdlMixer {
+#define PELLARINO_SDL_FUNCTIONS(X)                                                                                         \
+    X(SDL_GetError) X(SDL_SetHint) X(SDL_SetHintWithPriority) X(SDL_ResetHint) X(SDL_InitSubSystem)                      \
+    X(SDL_QuitSubSystem) X(SDL_TLSCleanup) X(Mix_OpenAudio) X(Mix_CloseAudio) X(Mix_LoadMUS) X(Mix_FreeMusic)            \
+    X(Mix_MusicDuration) X(Mix_PlayMusic) X(Mix_SetMusicPosition) X(Mix_ResumeMusic) X(Mix_PauseMusic) X(Mix_HaltMusic)  \
+    X(Mix_HookMusicFinished) X(Mix_GetMusicPosition) X(Mix_PlayingMusic) X(Mix_PausedMusic)
+#define PELLARINO_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    PELLARINO_SDL_FUNCTIONS(PELLARINO_SDL_POINTER)
+#undef PELLARINO_SDL_POINTER
+    bool Loaded = false;
+
+    TSdlMixer()
+    {
+        TLoadedLibrary library("libSDL2_mixer-2.0.so.0");
+#define PELLARINO_SDL_TAKE(name) library.Take(name, #name);
+        PELLARINO_SDL_FUNCTIONS(PELLARINO_SDL_TAKE)
+#undef PELLARINO_SDL_TAKE
+        Loaded = library.Complete();
+    }
+};
+
+// Every call below goes through here. Only an opened piece makes an element, and a piece opens
+// only after the library has loaded.
+const TSdlMixer& Sdl()
+{
+    static const TSdlMixer library;
+    return library;
+}
+
 class TSdlTitleMusic;
 // SDL_mixer's end-of-piece hook is a plain C function without a user pointer, called on SDL's
 // audio thread: it finds the playing element here.
@@ -28,42 +61,42 @@ std::atomic<TSdlTitleMusic*> gPlaying{nullptr};
 
 std::string MixerError()
 {
-    const char* text = Mix_GetError();
+    const char* text = Sdl().SDL_GetError();
     return text && *text ? std::string(text) : std::string("Unbekannter Fehlercode");
 }
 
 // The mixer on the audio device SDL chose; the format of every opening.
 bool OpenMixer()
 {
-    return Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0;
+    return Sdl().Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) == 0;
 }
 
 // Undoes OpenMixer and the audio subsystem's start.
 void CloseMixer()
 {
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl().Mix_CloseAudio();
+    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // The audio subsystem and the mixer on it; nothing stays open when it fails.
 bool OpenAudio()
 {
     // SDL would otherwise take SIGINT and SIGTERM for itself, and the program would ignore them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     if (OpenMixer())
         return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
 
 // SDL's silent device, which opens at once.
 bool OpenStandIn()
 {
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    Sdl().SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     const bool open = OpenAudio();
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    Sdl().SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     return open;
 }
 
@@ -72,14 +105,14 @@ bool OpenDevice()
     if (OpenAudio())
         return true;
     // No sound device: the piece still opens and runs its course, silently.
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    Sdl().SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     return OpenAudio();
 }
 
 class TSdlTitleMusic final : public ITitleMusic {
 public:
     TSdlTitleMusic(Mix_Music* music, std::string path, bool onStandIn)
-        : FMusic(music), FLength(Mix_MusicDuration(music)), FPath(std::move(path)), FOnStandIn(onStandIn) {}
+        : FMusic(music), FLength(Sdl().Mix_MusicDuration(music)), FPath(std::move(path)), FOnStandIn(onStandIn) {}
 
     ~TSdlTitleMusic() override { Close(); }
 
@@ -90,21 +123,21 @@ public:
         if (FAtEnd || !FStarted) {
             FAtEnd = false;
             gPlaying = this;
-            if (Mix_PlayMusic(FMusic, 0) != 0)
+            if (Sdl().Mix_PlayMusic(FMusic, 0) != 0)
                 return;
             FStarted = true;
             if (FStartAt > 0)
-                Mix_SetMusicPosition(FStartAt);
+                Sdl().Mix_SetMusicPosition(FStartAt);
             FStartAt = 0;
             return;
         }
-        Mix_ResumeMusic();
+        Sdl().Mix_ResumeMusic();
     }
 
     void Stop() override
     {
         if (State() == TMusicState::Playing)
-            Mix_PauseMusic();
+            Sdl().Mix_PauseMusic();
     }
 
     void Close() override
@@ -114,9 +147,9 @@ public:
         gPlaying = nullptr;
         // Takes SDL's audio lock, under which the audio thread runs the hook: once this returns,
         // no hook runs or will run, so nothing touches this element from there any more.
-        Mix_HookMusicFinished(nullptr);
-        Mix_HaltMusic();
-        Mix_FreeMusic(FMusic);
+        Sdl().Mix_HookMusicFinished(nullptr);
+        Sdl().Mix_HaltMusic();
+        Sdl().Mix_FreeMusic(FMusic);
         FMusic = nullptr;
         CloseMixer();
     }
@@ -130,8 +163,8 @@ public:
             // Moving to the end is the end of the piece, told once, now. SDL_mixer calls its
             // hook inside Mix_HaltMusic when the piece was playing, so the hook is taken off
             // around it (under SDL's audio lock, see Close).
-            Mix_HookMusicFinished(nullptr);
-            Mix_HaltMusic();
+            Sdl().Mix_HookMusicFinished(nullptr);
+            Sdl().Mix_HaltMusic();
             HookUp();
             FAtEnd = true;
             Notify();
@@ -143,7 +176,7 @@ public:
             FStarted = false;
             return;
         }
-        Mix_SetMusicPosition(seconds);
+        Sdl().Mix_SetMusicPosition(seconds);
     }
 
     double Position() const override
@@ -154,7 +187,7 @@ public:
             return FLength;
         if (!FStarted)
             return FStartAt;
-        const double pos = Mix_GetMusicPosition(FMusic);
+        const double pos = Sdl().Mix_GetMusicPosition(FMusic);
         return pos < 0 ? 0 : pos;
     }
 
@@ -164,7 +197,7 @@ public:
     {
         if (!FMusic)
             return TMusicState::NotOpen;
-        if (FStarted && !FAtEnd && Mix_PlayingMusic() && !Mix_PausedMusic())
+        if (FStarted && !FAtEnd && Sdl().Mix_PlayingMusic() && !Sdl().Mix_PausedMusic())
             return TMusicState::Playing;
         return TMusicState::Stopped;
     }
@@ -181,7 +214,7 @@ public:
         const double position = Position();
         Close();
         Mix_Music* music = nullptr;
-        if (OpenDevice() && !(music = Mix_LoadMUS(FPath.c_str()))) {
+        if (OpenDevice() && !(music = Sdl().Mix_LoadMUS(FPath.c_str()))) {
             // The file went away in between: the piece is closed, as if it had never opened.
             CloseMixer();
         }
@@ -213,7 +246,7 @@ public:
             FFinished();
     }
 
-    void HookUp() { Mix_HookMusicFinished(&TSdlTitleMusic::OnFinished); }
+    void HookUp() { Sdl().Mix_HookMusicFinished(&TSdlTitleMusic::OnFinished); }
 
 private:
     Mix_Music* FMusic;
@@ -242,16 +275,18 @@ Mix_Music* OpenPiece(const std::string& path, bool onStandIn)
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         throw EError("EMCIDeviceError", "Couldn't open '" + path + "'");
+    if (!Sdl().Loaded)
+        throw EError("EMCIDeviceError", "Die Titelmusik kann nicht gespielt werden: die Bibliothek SDL2_mixer fehlt");
     if (!(onStandIn ? OpenStandIn() : OpenDevice()))
         throw EError("EMCIDeviceError", MixerError());
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    Mix_Music* music = Sdl().Mix_LoadMUS(path.c_str());
     if (!music) {
         const std::string error = MixerError();
         CloseMixer();
         throw EError("EMCIDeviceError", error);
     }
-    if (Mix_MusicDuration(music) <= 0) {
-        Mix_FreeMusic(music);
+    if (Sdl().Mix_MusicDuration(music) <= 0) {
+        Sdl().Mix_FreeMusic(music);
         CloseMixer();
         throw EError("EMCIDeviceError", "Das Musikstück " + path + " enthält keine abspielbare Musik");
     }
@@ -285,7 +320,7 @@ std::function<std::unique_ptr<ITitleMusic>()> OpenTitleMusicAhead(const std::str
             if (!Piece.valid())
                 return;
             try {
-                Mix_FreeMusic(Piece.get());
+                Sdl().Mix_FreeMusic(Piece.get());
                 CloseMixer();
             } catch (const std::exception&) {
                 // It failed: nothing is open.
@@ -298,7 +333,11 @@ std::function<std::unique_ptr<ITitleMusic>()> OpenTitleMusicAhead(const std::str
         // SDL keeps its error text per thread and frees it only for threads of its own; the
         // text is copied into the failure before this runs.
         struct TThreadEnd {
-            ~TThreadEnd() { SDL_TLSCleanup(); }
+            ~TThreadEnd()
+            {
+                if (Sdl().Loaded)
+                    Sdl().SDL_TLSCleanup();
+            }
         } threadEnd;
         raw->Path = FindFile(givenPath);
         return OpenPiece(raw->Path, true);

@@ -35,11 +35,11 @@ public:
 // device exists. Fails with the decoder's own text when the piece cannot be opened.
 std::unique_ptr<ITitleMusic> OpenTitleMusic(const std::string& path);
 
-// The same, begun now on a thread of its own and on SDL's silent stand-in device: opening the
-// sound device (trying the sound servers and ALSA in turn) takes longer than making the window,
-// yet only the piece can fail the start. The function returned waits for the piece and gives the
-// element (on the calling thread), or throws the failure; it may be called once. The element
-// plays silently until UseSoundDevice is called.
+// The same, begun now on a thread of its own and on SDL's silent stand-in device: loading SDL
+// and opening the sound device (trying the sound servers and ALSA in turn) take longer than
+// making the window, yet only the piece can fail the start. The function returned waits for the
+// piece and gives the element (on the calling thread), or throws the failure; it may be called
+// once. The element plays silently until UseSoundDevice is called.
 std::function<std::unique_ptr<ITitleMusic>()> OpenTitleMusicAhead(const std::string& path);
 
 } // namespace pellarino

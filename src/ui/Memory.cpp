@@ -57,6 +57,9 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
     try {
         CreateControls();
         CreateMenus();
+        // Its size at design, and with it the first layout of its contents.
+        FBounds.Set(QRect(pos(), kDefaultWindowSize));
+        CreateMediaPlayer();
     } catch (...) {
         frmZoravel = nullptr;
         throw;
@@ -78,7 +81,6 @@ TfrmZoravel::~TfrmZoravel()
 void TfrmZoravel::CreateControls()
 {
     ApplyWindowFont(this);
-    FBounds.Set(QRect(pos(), kDefaultWindowSize));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -132,12 +134,7 @@ void TfrmZoravel::CreateControls()
     outer->addLayout(middle, 1);
     outer->addWidget(Panel2);
 
-    // The control opens the piece now; when that fails, the window is not created.
-    MediaPlayer1 = new TMediaPlayer(FServices.OpenMusic(), panMain);
-    MediaPlayer1->setGeometry(40, 32, 253, 30);
-    MediaPlayer1->setFocus();
-
-    // The cards, above the media player.
+    // The cards, above the media player (see CreateMediaPlayer).
     FBoard = new TCardBoard(panMain);
     FBoard->OnClick = Handler([this](const TCardFrame& cell) { Image1Click(cell); });
 
@@ -150,6 +147,17 @@ void TfrmZoravel::CreateControls()
     FBorder->setAttribute(Qt::WA_TransparentForMouseEvents);
     FBorder->setFocusPolicy(Qt::NoFocus);
     FBorder->setGeometry(panMain->rect());
+}
+
+void TfrmZoravel::CreateMediaPlayer()
+{
+    // The control takes the piece now; when it did not open, the window is not created. Made
+    // last, so that the piece's opening (on a thread of its own) has the making of the rest of
+    // the window to finish in, and put beneath the cards, which cover it.
+    MediaPlayer1 = new TMediaPlayer(FServices.OpenMusic(), panMain);
+    MediaPlayer1->setGeometry(40, 32, 253, 30);
+    MediaPlayer1->lower();
+    MediaPlayer1->setFocus();
 }
 
 void TfrmZoravel::CreateMenus()

@@ -27,7 +27,9 @@ class TMediaPlayer;
 
 // What the main window takes from outside; tests put their own in place.
 struct TZoravelServices {
-    // Opens the title music (main() opens "Titelmusik.mp3" in the current directory). Required.
+    // Opens the title music (main() opens "Titelmusik.mp3" in the current directory), or throws
+    // the failure. Required. Called once, when the window's controls and menus are made and laid
+    // out: main() begins the opening on a thread of its own before the window is made.
     std::function<std::unique_ptr<ITitleMusic>()> OpenMusic;
     IPause* Pause = nullptr;          // the real 500 ms pause when empty
     IRandom* Random = nullptr;        // the window's own generator when empty
@@ -103,6 +105,7 @@ protected:
 private:
     void CreateControls();
     void CreateMenus();
+    void CreateMediaPlayer();
     void FormCreate();
     void FormDestroy();
     // Starts the title music when "Musik" is checked and stops it otherwise.
