@@ -2,14 +2,9 @@
 #include "DecodeQueue.h"
 
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace pellarino {
 
@@ -33,13 +28,9 @@ std::size_t ThreadCount(int threads)
 
 } // namespace
 
-TDecodeQueue::TDecodeQueue(TCallback done, int threads) : FDone(std::move(done)), FThreads(ThreadCount(threads))
+TDecodeQueue::TDecodeQueue(TCallback done, int threads)
+    : FDone(std::move(done)), FThreads(ThreadCount(threads)), FWake([this] { Deliver(); })
 {
-    FWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (FWake < 0)
-        throw std::runtime_error("no eventfd for the decode queue");
-    FNotifier = new QSocketNotifier(FWake, QSocketNotifier::Read);
-    QObject::connect(FNotifier, &QSocketNotifier::activated, FNotifier, [this] { Deliver(); });
 }
 
 TDecodeQueue::~TDecodeQueue()
@@ -53,8 +44,6 @@ TDecodeQueue::~TDecodeQueue()
     FWork.notify_all();
     for (std::thread& worker : FWorkers)
         worker.join();
-    delete FNotifier;
-    ::close(FWake);
 }
 
 void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
@@ -148,16 +137,12 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
             FResults.push_back(std::move(result));
         }
     }
-    if (wake) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof one);
-    }
+    if (wake)
+        FWake.Wake();
 }
 
 void TDecodeQueue::Deliver()
 {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(FWake, &count, sizeof count);
     std::vector<TDecoded> results;
     {
         std::lock_guard lock(FMutex);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Picture.h"
+#include "Wake.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -14,8 +15,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-class QSocketNotifier;
 
 namespace pellarino {
 
@@ -34,9 +33,9 @@ struct TDecoded {
 //
 // Threads: Request, Pending and the Wait functions are called on the thread that made the
 // queue. The workers are the queue's own std::threads; every hand-over between them and that
-// thread goes through FMutex, and the results' wake-up through an eventfd read by a socket
-// notifier, so the queue's synchronisation is all of a kind ThreadSanitizer can see (unlike
-// QThreadPool's and posted events', which are futexes inside Qt).
+// thread goes through FMutex, and the results' wake-up through a TWake, so the queue's
+// synchronisation is all of a kind ThreadSanitizer can see (unlike QThreadPool's and posted
+// events', which are futexes inside Qt).
 class TDecodeQueue {
 public:
     using TCallback = std::function<void(const TDecoded&)>;
@@ -69,8 +68,7 @@ private:
     TCallback FDone;
     const std::size_t FThreads;
     std::atomic<bool> FCancel{false};
-    int FWake = -1; // eventfd: results are waiting
-    QSocketNotifier* FNotifier = nullptr;
+    TWake FWake; // results are waiting
     std::mutex FMutex;
     // Under FMutex:
     std::condition_variable FWork;     // a job waits, or the queue ends

@@ -4,10 +4,7 @@
 #include "Errors.h"
 #include "FileLookup.h"
 #include "LoadedLibrary.h"
-
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
+#include "Wake.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -231,12 +228,12 @@ public:
         }
     }
 
-    // On SDL's audio thread: only flags and a queued call reach the UI thread.
+    // On SDL's audio thread: only a flag and the wake-up reach the UI thread.
     static void OnFinished()
     {
         if (TSdlTitleMusic* self = gPlaying.load()) {
             self->FAtEnd = true;
-            QMetaObject::invokeMethod(&self->FReceiver, [self] { self->Notify(); }, Qt::QueuedConnection);
+            self->FEnded.Wake();
         }
     }
 
@@ -253,9 +250,9 @@ private:
     double FLength;
     std::string FPath;
     bool FOnStandIn;
-    // Lives on the UI thread; the completion notice reaches it as a queued call, which is
-    // dropped when the element is gone first.
-    QObject FReceiver;
+    // Made on the UI thread with the element, and gone with it: the end of the piece, told on
+    // SDL's audio thread, reaches the UI thread through it.
+    TWake FEnded{[this] { Notify(); }};
     std::atomic<bool> FAtEnd{false};
     bool FStarted = false;
     double FStartAt = 0;
