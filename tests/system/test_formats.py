@@ -74,21 +74,20 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         self.assertTrue(all(classes.count(c) == 2 for c in classes), classes)
         self.assertIsNone(self.screen.find("Pellarino", timeout=0.5), "no message")
 
-    def test_one_picture_of_each_new_format_plays(self):
-        self.use(NEW_FORMATS)
+    def play_six_pairs(self, names, what):
+        """Deals these six pictures, turns every card up: six pairs and no message; then closes."""
+        self.use(names)
         window, board = self.start_board()
         self.turn_all(board)
-        self.assert_six_pairs(board, "formate")
+        self.assert_six_pairs(board, what)
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
 
+    def test_one_picture_of_each_new_format_plays(self):
+        self.play_six_pairs(NEW_FORMATS, "formate")
+
     def test_pictures_behind_jpeg_names_play(self):
-        self.use(DISGUISED + NEW_FORMATS[:3])
-        window, board = self.start_board()
-        self.turn_all(board)
-        self.assert_six_pairs(board, "verkleidet")
-        self.screen.close(window)
-        self.assertEqual(self.wait_exit(), 0)
+        self.play_six_pairs(DISGUISED + NEW_FORMATS[:3], "verkleidet")
 
     def dismiss_box(self):
         self.assertIsNotNone(self.screen.find("Pellarino", timeout=10), "no message")
