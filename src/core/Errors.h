@@ -20,4 +20,16 @@ private:
     std::string FKind;
 };
 
+// Pictures that failed in one walk over the board: the first one's kind and message, and how
+// many different pictures failed in all.
+class EPicturesFailed : public EError {
+public:
+    EPicturesFailed(const EError& first, int count) : EError(first.Kind(), first.what()), FCount(count) {}
+
+    int Count() const { return FCount; }
+
+private:
+    int FCount;
+};
+
 } // namespace pellarino

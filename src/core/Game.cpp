@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 namespace pellarino {
 
@@ -20,7 +21,7 @@ void TGame::BuildBoard(int cols, int rows)
     if (cols < 0 || rows < 0 || cols > kMaxCols || rows > kMaxRows)
         throw EError("EInvalidOperation", "Ungültige Spielfeldgröße " + std::to_string(cols) + " × " + std::to_string(rows));
     ++FGeneration;
-    FMoveFirst = 0;
+    EndMove();
     FCols = cols;
     FRows = rows;
     FCards.assign(static_cast<std::size_t>(CardCount()) + 1, TCard{});
@@ -32,7 +33,7 @@ void TGame::BuildBoard(int cols, int rows)
 void TGame::Clear()
 {
     ++FGeneration;
-    FMoveFirst = 0;
+    EndMove();
     FCards.clear();
     FPlayList.clear();
     CountPictures();
@@ -84,7 +85,7 @@ void TGame::Deal(bool noDoubles)
     const auto generation = FGeneration;
     FGameOn = false;
     FTurned = 0;
-    FMoveFirst = 0;
+    EndMove();
     for (int n = 1; n <= CardsBuilt(); ++n) {
         FCards[n].FaceUp = false;
         SetPicIndex(n, -1);
@@ -121,6 +122,8 @@ void TGame::Deal(bool noDoubles)
                 break;
         }
 
+        // Flagged face up, the click turns the card over: it shows the back, and no game is in
+        // progress yet to count it.
         SetPicIndex(i, pos);
         FCards[i].FaceUp = true;
         CardClick(i);
@@ -176,20 +179,53 @@ void TGame::TurnUp(int card)
     } catch (...) {
         // The picture control still shows the back: the card stays face down and in play, and
         // the move goes on without it.
-        FCards[card].FaceUp = false;
+        Withdraw(card);
         throw;
     }
 }
 
+void TGame::PictureFailed(int card)
+{
+    // Only a card that shows its picture can lose it: one turned down, or taken off the board
+    // since, keeps what it shows now.
+    if (card < 1 || card > CardsBuilt() || FCards[card].PicIndex == -1 || !FCards[card].FaceUp)
+        return;
+    Withdraw(card);
+    FView.ShowBack(card);
+}
+
+void TGame::Withdraw(int card)
+{
+    FCards[card].FaceUp = false;
+    if (!FGameOn)
+        return;
+    if (card == FJudgedA || card == FJudgedB)
+        FJudgedWithdrawn = true; // the judging sees it after its pause
+    else if (FTurned == 1 && card == FMoveFirst) {
+        EndMove();
+        FTurned = 0;
+    }
+}
+
+void TGame::EndMove()
+{
+    FMoveFirst = 0;
+    FJudgedA = 0;
+    FJudgedB = 0;
+    FJudgedWithdrawn = false;
+}
+
 void TGame::Judge(int first, int second)
 {
-    // Only the two cards turned in this move are judged, and only while both still lie face up
-    // in play: "Alle umdrehen" in mid-move may have turned the first one down again, or a
-    // rebuild may have replaced the board. Otherwise the move ends without a verdict.
+    // Only the two cards the player turned in this move are judged, never cards that merely lie
+    // face up: after "Alle umdrehen" in mid-move every card may be face up, and judging the
+    // first and the last of them would take off or turn back cards the player never chose. Both
+    // must still lie face up in play: "Alle umdrehen" may have turned the first one down again,
+    // or a rebuild may have replaced the board. Otherwise the move ends without a verdict.
     const auto faceUpInPlay = [this](int n) {
         return n >= 1 && n <= CardsBuilt() && FCards[n].PicIndex != -1 && FCards[n].FaceUp;
     };
-    FMoveFirst = 0;
+    EndMove();
     if (first == second || !faceUpInPlay(first) || !faceUpInPlay(second)) {
         FTurned = 0;
         return;
@@ -199,11 +235,30 @@ void TGame::Judge(int first, int second)
 
     const bool match = FCards[a].PicIndex == FCards[b].PicIndex;
     const auto generation = FGeneration;
-    for (int step = 0; step < (match ? 2 : 4); ++step)
+    FJudgedA = a;
+    FJudgedB = b;
+    // The pause begins once both pictures are shown: one still being decoded may yet fail, and
+    // the child sees the pair for the whole pause.
+    for (int step = 0; step < kPictureWaitSteps && generation == FGeneration && !FJudgedWithdrawn &&
+                       !(FView.PictureShown(a) && FView.PictureShown(b));
+         ++step)
+        FView.PauseStep();
+    // A card turned down meanwhile ends the pause: there is nothing left to judge.
+    for (int step = 0; step < (match ? 2 : 4) && !FJudgedWithdrawn; ++step)
         FView.PauseStep();
     // A deal or rebuild inside the pause replaced the cards that were judged.
     if (generation != FGeneration) {
         FTurned = 0;
+        return;
+    }
+    // A picture that failed during the pause turned its card down, and a pair nobody saw is no
+    // verdict: the card stays in play, and a card still showing its picture goes on as the
+    // first of the move.
+    const bool withdrawn = FJudgedWithdrawn;
+    EndMove();
+    if (withdrawn) {
+        FMoveFirst = faceUpInPlay(a) ? a : faceUpInPlay(b) ? b : 0;
+        FTurned = FMoveFirst != 0 ? 1 : 0;
         return;
     }
 
@@ -224,9 +279,10 @@ void TGame::Judge(int first, int second)
 void TGame::TurnAll()
 {
     // A picture that fails does not stop the walk: its card stays face down, the others turn,
-    // and the first failure is reported once the walk is done. A failing card back (the game's
-    // own file, the same for every card) stops it at once.
+    // and the failures are reported once the walk is done, in one report. A failing card back
+    // (the game's own file, the same for every card) stops it at once.
     std::exception_ptr failure;
+    std::set<std::string> failed; // each picture once, however many cards show it
     for (int n = 1; n <= CardsBuilt(); ++n) {
         if (FCards[n].PicIndex == -1)
             continue;
@@ -237,14 +293,22 @@ void TGame::TurnAll()
             FCards[n].FaceUp = true;
             try {
                 TurnUp(n);
-            } catch (...) {
+            } catch (const std::exception& error) {
                 if (!failure)
                     failure = std::current_exception();
+                failed.insert(error.what());
             }
         }
     }
-    if (failure)
+    if (!failure)
+        return;
+    try {
         std::rethrow_exception(failure);
+    } catch (const EError& first) {
+        if (failed.size() > 1)
+            throw EPicturesFailed(first, static_cast<int>(failed.size()));
+        throw;
+    }
 }
 
 } // namespace pellarino

@@ -19,6 +19,9 @@ public:
     virtual void ShowBack(int card) = 0;                            // may throw
     virtual void ShowPicture(int card, const std::string& path) = 0; // may throw
     virtual void ClearPicture(int card) = 0;
+    // Whether a card's picture is drawn, or nothing is on its way to the screen; a picture still
+    // being decoded (which may yet fail) is waited for a moment first.
+    virtual bool PictureShown(int card) = 0;
     virtual void Beep() = 0;
     // One step of a pause: handle pending events, then sleep 500 ms. Commands may run nested.
     virtual void PauseStep() = 0;
@@ -50,9 +53,15 @@ public:
     void Deal(bool noDoubles);   // btnNeuClick
     void CardClick(int card);    // Image1Click
     void TurnAll();              // btnAllClick
+    // A card's picture failed after the card was turned (while it was decoded): the card is face
+    // down again and in play, as when its picture fails to load, and no longer counts in the move.
+    // Any card whose picture is not shown any more is passed over. May throw (the card back).
+    void PictureFailed(int card);
 
     // The number of draws compared against the board for one pair before one is taken unchecked.
     static constexpr int kDrawBudget = 10000;
+    // At most this many pause steps wait for the pictures of a judged pair before its pause.
+    static constexpr int kPictureWaitSteps = 10;
 
     // Whether a card in play shows the picture at this play list position; constant time.
     bool OnBoard(std::int32_t picIndex) const;
@@ -63,6 +72,9 @@ private:
     void Judge(int first, int second);
     // Shows a card's picture; when that fails the card is face down again and the failure goes on.
     void TurnUp(int card);
+    // Turns a card whose picture failed face down again, taking it out of the move under way.
+    void Withdraw(int card);
+    void EndMove();
     const std::string& PictureAt(std::int32_t index) const;
     // Every change of a card's picture goes through here, so the counts below stay in step.
     void SetPicIndex(int card, std::int32_t picIndex);
@@ -81,6 +93,11 @@ private:
     int FTurned = 0;
     // The card the player turned first in the move under way (0: none).
     int FMoveFirst = 0;
+    // The two cards being judged, during the judging's pause (0: none), and whether a picture
+    // failure turned one of them down meanwhile.
+    int FJudgedA = 0;
+    int FJudgedB = 0;
+    bool FJudgedWithdrawn = false;
     // Advanced by every deal and every rebuild, so a paused operation can tell that a nested
     // command replaced the game or the board under it.
     std::uint64_t FGeneration = 0;

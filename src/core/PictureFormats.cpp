@@ -94,7 +94,7 @@ std::optional<TPictureKind> KindOfContent(const unsigned char* data, std::size_t
     return std::nullopt;
 }
 
-std::string InvalidPictureMessage(TPictureKind kind)
+std::string InvalidPictureMessage(TPictureKind kind, std::string_view shownName)
 {
     switch (kind) {
     case TPictureKind::Bitmap:
@@ -109,7 +109,7 @@ std::string InvalidPictureMessage(TPictureKind kind)
     }
     for (const TPictureType& type : PictureTypes())
         if (type.Kind == kind)
-            return type.Description + " ist ungültig";
+            return "Das Bild „" + std::string(shownName) + "“ (" + type.Description + ") ist beschädigt oder unvollständig";
     return "Bild ist ungültig";
 }
 

@@ -29,7 +29,10 @@ std::optional<TPictureKind> KindOfExtension(std::string_view extension);
 // placeable header have none. Looks at no more than the given bytes (64 are plenty).
 std::optional<TPictureKind> KindOfContent(const unsigned char* data, std::size_t size);
 
-// The message for a file of this kind whose data cannot be read ("PNG-Grafik ist ungültig").
-std::string InvalidPictureMessage(TPictureKind kind);
+// The message for a file of this kind whose data cannot be read. The long-standing kinds keep
+// their short message ("Bitmap ist ungültig"); the others name the file as it is shown, so a
+// parent with hundreds of photos finds the broken one ("Das Bild „Urlaub\IMG_2044.HEIC“
+// (HEIC-Foto) ist beschädigt oder unvollständig").
+std::string InvalidPictureMessage(TPictureKind kind, std::string_view shownName);
 
 } // namespace pellarino

@@ -68,6 +68,12 @@ void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
     FWork.notify_one();
 }
 
+bool TDecodeQueue::Idle()
+{
+    std::lock_guard lock(FMutex);
+    return FPending.empty() && FResults.empty();
+}
+
 bool TDecodeQueue::Pending(const std::string& identity)
 {
     std::lock_guard lock(FMutex);
@@ -135,6 +141,9 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
         if (deliver) {
             wake = FResults.empty();
             FResults.push_back(std::move(result));
+        } else {
+            // The last decoding may end without a result; the queue's thread hears of it too.
+            wake = FPending.empty() && FResults.empty();
         }
     }
     if (wake)
@@ -150,6 +159,8 @@ void TDecodeQueue::Deliver()
     }
     for (const TDecoded& result : results)
         FDone(result);
+    if (FIdle && Idle())
+        FIdle();
 }
 
 void TDecodeQueue::WaitForNext(int timeoutMs)

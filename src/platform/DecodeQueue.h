@@ -47,6 +47,11 @@ public:
     TDecodeQueue& operator=(const TDecodeQueue&) = delete;
 
     void Request(const TPictureRef& picture, QSize size);
+    // Called on the queue's thread whenever results were handed out and no decoding waits or
+    // runs any more (also when the last one ended without a result).
+    void OnIdle(std::function<void()> idle) { FIdle = std::move(idle); }
+    // Whether no decoding waits, runs or has a result not yet handed out.
+    bool Idle();
     // Whether a decoding of the file waits or runs.
     bool Pending(const std::string& identity);
     // Waits until every decoding is done and hands out the results (for tests and benchmarks).
@@ -66,6 +71,7 @@ private:
     void Deliver();
 
     TCallback FDone;
+    std::function<void()> FIdle; // set and called on the queue's thread only
     const std::size_t FThreads;
     std::atomic<bool> FCancel{false};
     TWake FWake; // results are waiting

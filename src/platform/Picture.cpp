@@ -116,7 +116,7 @@ namespace {
 
 // How much of a file's start is read when it is loaded: its signature and, nearly always, a
 // JPEG's whole header.
-constexpr std::size_t kStartBytes = 4096;
+constexpr std::size_t kStartBytes = kPictureStartBytes;
 
 // An open regular file. Opening never blocks, so a FIFO or device of the name is refused
 // rather than waited for.
@@ -331,7 +331,7 @@ public:
             throw EDecodeCancelled();
         QImage image = reader.read();
         if (image.isNull())
-            throw EError("EInvalidGraphic", InvalidPictureMessage(FKind));
+            throw EError("EInvalidGraphic", InvalidPictureMessage(FKind, FShownName));
         if (cancel && cancel->load())
             throw EDecodeCancelled();
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -360,7 +360,7 @@ public:
                 throw EDecodeCancelled();
             if (error == "too large")
                 CheckDeclaredSize(width, height, FShownName);
-            throw EError("EInvalidGraphic", InvalidPictureMessage(FKind));
+            throw EError("EInvalidGraphic", InvalidPictureMessage(FKind, FShownName));
         }
         return image;
     }
@@ -502,12 +502,12 @@ TPictureRef LoadRaster(const std::string& localPath, const std::string& shownNam
 {
     TQtReader qt(file.Fd(), QtFormatOf(kind));
     if (!qt.Reader.canRead())
-        throw EError("EInvalidGraphic", InvalidPictureMessage(kind));
+        throw EError("EInvalidGraphic", InvalidPictureMessage(kind, shownName));
     // An icon's directory holds sizes of at most 256 x 256, so only the others are checked.
     if (kind != TPictureKind::Icon) {
         const QSize size = qt.Reader.size();
         if (!size.isValid() || size.isEmpty())
-            throw EError("EInvalidGraphic", InvalidPictureMessage(kind));
+            throw EError("EInvalidGraphic", InvalidPictureMessage(kind, shownName));
         CheckDeclaredSize(size.width(), size.height(), shownName);
     }
     return std::make_shared<TRasterPicture>(localPath, shownName, file.Identity(localPath), kind);
@@ -520,7 +520,7 @@ TPictureRef LoadHeif(const std::string& localPath, const std::string& shownName,
                      TPictureKind kind)
 {
     if (KindOfContent(reinterpret_cast<const unsigned char*>(start.data()), start.size()) != kind)
-        throw EError("EInvalidGraphic", InvalidPictureMessage(kind));
+        throw EError("EInvalidGraphic", InvalidPictureMessage(kind, shownName));
     if (!HeifAvailable())
         throw EError("EInvalidGraphic", "HEIC- und AVIF-Bilder können nicht gezeigt werden: die Bibliothek libheif fehlt");
     return std::make_shared<THeifPicture>(localPath, shownName, file.Identity(localPath), kind);
@@ -538,6 +538,13 @@ private:
 };
 
 } // namespace
+
+bool IsPictureContent(std::string_view start)
+{
+    const std::string head(start.substr(0, 64));
+    return KindOfContent(reinterpret_cast<const unsigned char*>(start.data()), start.size()) ||
+           IsMetafileHeader(head, true) || IsMetafileHeader(head, false);
+}
 
 TPictureRef PictureFromImage(const QImage& image)
 {

@@ -65,10 +65,17 @@ public:
 using TPictureRef = std::shared_ptr<const TPicture>;
 
 // Loads a picture for a picture control. The path is as it stands in the list file (or as the
-// open-picture dialog returned it); the decoder follows the file name's extension.
+// open-picture dialog returned it). The content decides the decoder where it carries a known
+// signature; a file without one is read as its name's extension says.
 // Fails with "Datei %s kann nicht geöffnet werden", "Unbekannte Bilddateierweiterung (.%s)",
 // "JPEG-Fehler #%d" or a message on damaged or oversized pictures.
 TPictureRef LoadPicture(std::string_view storedPath);
+
+// Whether a file's first bytes (its first 4 KiB suffice) are those of a picture of a kind the
+// program reads: a known signature, or a Windows metafile's header (which may have none).
+// Decodes nothing, so a file manager's drop of a thousand files is checked on the window's thread.
+bool IsPictureContent(std::string_view start);
+inline constexpr std::size_t kPictureStartBytes = 4096;
 
 // A picture already in memory, such as one stored inside the program.
 TPictureRef PictureFromImage(const QImage& image);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "DroppedFiles.h"
 
+#include "Picture.h"
 #include "PictureFormats.h"
 
 #include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -29,10 +31,20 @@ public:
 private:
     void AddFile(const QFileInfo& info)
     {
-        if (KindOfExtension(info.suffix().toStdString()))
+        if (KindOfExtension(info.suffix().toStdString()) && StartsAsPicture(info))
             Result.Pictures << info.absoluteFilePath();
         else
             Result.Others << info.absoluteFilePath();
+    }
+
+    // A name is not enough: a text file named .gif or an empty .jpg would only fail in the game.
+    static bool StartsAsPicture(const QFileInfo& info)
+    {
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray start = file.read(static_cast<qint64>(kPictureStartBytes));
+        return IsPictureContent(std::string_view(start.constData(), static_cast<std::size_t>(start.size())));
     }
 
     void AddFolder(const QFileInfo& folder)

@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "BildList.h"
 #include "CardBoard.h"
+#include "Errors.h"
 #include "Groesse.h"
 #include "ListFileIO.h"
 #include "MediaPlayer.h"
@@ -40,7 +41,9 @@ constexpr int kPictureWaitMs = 1000;
 } // namespace
 
 TfrmZoravel::TfrmZoravel(TZoravelServices services)
-    : FServices(std::move(services)), FRandom(FServices.Random ? *FServices.Random : FOwnRandom), FGame(*this, FRandom)
+    : FServices(std::move(services)), FRandom(FServices.Random ? *FServices.Random : FOwnRandom), FGame(*this, FRandom),
+      FFailures([this] { return FBoard && FBoard->Decoding(); },
+                [](const std::string& message) { ShowException(EError("EInvalidGraphic", message)); })
 {
     // The settings store and the title music are the platform's: main() chooses them.
     if (!FServices.Store || !FServices.OpenMusic)
@@ -137,6 +140,14 @@ void TfrmZoravel::CreateControls()
     // The cards, above the media player (see CreateMediaPlayer).
     FBoard = new TCardBoard(panMain);
     FBoard->OnClick = Handler([this](const TCardFrame& cell) { Image1Click(cell); });
+    // A picture that fails while it is decoded takes the same way as one that fails to load:
+    // the game turns its cards face down again, and the failure is reported.
+    FBoard->OnPictureFailed = [this](const std::vector<int>& cards, const std::string& message) {
+        for (const int card : cards)
+            RunHandler([this, card] { FGame.PictureFailed(card); });
+        FFailures.Add(message);
+    };
+    FBoard->OnSettled = [this] { FFailures.Settled(); };
 
     // The grid reaches under the board area's right and bottom border; the border is drawn
     // once more above the cards so that it stays in view, letting clicks through.
@@ -283,7 +294,14 @@ void TfrmZoravel::btnNeuClick()
 
 void TfrmZoravel::btnAllClick()
 {
-    FGame.TurnAll();
+    // What fails now and what fails while the pictures are decoded share one box.
+    try {
+        FGame.TurnAll();
+    } catch (const EPicturesFailed& failure) {
+        FFailures.Add(failure.what(), failure.Count());
+    } catch (const EError& failure) {
+        FFailures.Add(failure.what());
+    }
 }
 
 void TfrmZoravel::Image1Click(const TCardFrame& sender)
@@ -401,6 +419,12 @@ void TfrmZoravel::ShowPicture(int card, const std::string& path)
 void TfrmZoravel::ClearPicture(int card)
 {
     FBoard->SetPicture(card, nullptr);
+}
+
+bool TfrmZoravel::PictureShown(int card)
+{
+    FBoard->WaitForPictures(kPictureWaitMs);
+    return !FBoard->PicturePending(card);
 }
 
 void TfrmZoravel::Beep()

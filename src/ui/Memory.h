@@ -3,6 +3,7 @@
 
 #include "CardFrame.h"
 #include "Game.h"
+#include "PictureFailures.h"
 #include "Random.h"
 #include "Settings.h"
 #include "TitleMusic.h"
@@ -116,6 +117,7 @@ private:
     void ShowBack(int card) override;
     void ShowPicture(int card, const std::string& path) override;
     void ClearPicture(int card) override;
+    bool PictureShown(int card) override;
     void Beep() override;
     void PauseStep() override;
 
@@ -144,6 +146,8 @@ private:
     TGame FGame;
     TCardBoard* FBoard = nullptr; // the frame grid: builds, places and draws the cards
     QFrame* FBorder = nullptr; // panMain's border, above the cards
+    // Pictures that failed while cards were shown, reported in one box once the board settles.
+    TPictureFailures FFailures;
     // The whole window's bounds, frame included, as the settings keep them.
     TWindowBounds FBounds{*this};
     bool FPainted = false;

@@ -6,6 +6,7 @@
 #include "PictureFormats.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -98,7 +99,13 @@ std::optional<QString> RunPicDialog(QWidget* parent)
             preview->Clear();
         }
     });
-    dialog.resize(820, 480);
+    // The list of types is as wide as its longest entry, so "Alle" shows every type it takes;
+    // the dialog grows to make room.
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        types->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        types->setMinimumWidth(types->sizeHint().width());
+    }
+    dialog.resize(qMax(820, dialog.minimumSizeHint().width()), 480);
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

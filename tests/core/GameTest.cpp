@@ -21,6 +21,7 @@ public:
     std::map<int, std::string> Shows; // card -> "" (nothing), "back" or the picture's path
     std::vector<std::string> Log;
     std::set<std::string> FailingPaths;
+    std::set<int> Pending; // cards whose picture is still being decoded
     bool BackFails = false;
     int Beeps = 0;
     int Pauses = 0;
@@ -45,6 +46,7 @@ public:
         Shows[card] = "";
         Log.push_back("clear " + std::to_string(card));
     }
+    bool PictureShown(int card) override { return Pending.count(card) == 0; }
     void Beep() override { ++Beeps; }
     void PauseStep() override
     {
@@ -589,6 +591,155 @@ TEST_F(GameTest, TurnAllGoesOnPastAFailingPictureAndReportsItOnce)
     EXPECT_THROW(game->TurnAll(), EError);
     for (int n = 1; n <= 20; ++n)
         EXPECT_FALSE(game->Card(n).FaceUp) << n;
+
+    // Two failing pictures, four cards: one report that counts the pictures.
+    int other = 1;
+    while (game->Card(other).PicIndex == game->Card(5).PicIndex)
+        ++other;
+    View.FailingPaths.insert(game->PlayList()[game->Card(other).PicIndex]);
+    try {
+        game->TurnAll();
+        ADD_FAILURE() << "no failure reported";
+    } catch (const EPicturesFailed& failure) {
+        EXPECT_EQ(failure.Count(), 2);
+    }
+}
+
+TEST_F(GameTest, APictureThatFailsAfterItsCardWasTurnedLeavesTheCardFaceDownAndInPlay)
+{
+    // F and F2 carry the picture that fails while it is decoded, X and X2 another one, Q and Q2
+    // a third. The failure reaches the game at different moments of a move; afterwards the card
+    // that is left face up (if any) is the first of the move, and every real pair still leaves.
+    struct TCards {
+        int F, F2, X, X2, Q, Q2;
+    };
+    using TAct = std::function<void(TGame&, TRecordingView&, const TCards&)>;
+    const auto failAtStep = [](TGame& game, TRecordingView& view, int step, int card) {
+        view.OnPause = [&game, &view, step, card](int n) {
+            if (n >= step) {
+                view.OnPause = nullptr;
+                view.Pending.erase(card);
+                game.PictureFailed(card);
+            }
+        };
+    };
+    const struct {
+        const char* Name;
+        TAct Act;
+        int Survivor; // 0: none, 1: X, 2: F
+        int Pauses;   // pause steps in all, the deal's one among them: a withdrawn card ends the pause
+    } cases[] = {
+        {"the first card of a move", [](TGame& g, TRecordingView&, const TCards& c) {
+             g.CardClick(c.F);
+             g.PictureFailed(c.F);
+         }, 0, 1},
+        {"the second card, as the pause begins", [&](TGame& g, TRecordingView& v, const TCards& c) {
+             g.CardClick(c.X);
+             failAtStep(g, v, v.Pauses + 1, c.F);
+             g.CardClick(c.F);
+         }, 1, 2},
+        {"the first card, late in the pause", [&](TGame& g, TRecordingView& v, const TCards& c) {
+             g.CardClick(c.F);
+             failAtStep(g, v, v.Pauses + 3, c.F);
+             g.CardClick(c.X);
+         }, 1, 4},
+        {"the second card of a matching pair", [&](TGame& g, TRecordingView& v, const TCards& c) {
+             g.CardClick(c.F);
+             failAtStep(g, v, v.Pauses + 1, c.F2);
+             g.CardClick(c.F2);
+         }, 2, 2},
+        {"a card the judging waits for", [&](TGame& g, TRecordingView& v, const TCards& c) {
+             v.Pending = {c.F};
+             g.CardClick(c.X);
+             failAtStep(g, v, v.Pauses + 1, c.F);
+             g.CardClick(c.F);
+         }, 1, 2},
+        {"during Alle umdrehen", [](TGame& g, TRecordingView&, const TCards& c) {
+             g.TurnAll();
+             g.PictureFailed(c.F);
+             g.PictureFailed(c.F2);
+             // Turned again they are tried once more, and fail once more.
+             g.TurnAll();
+             g.PictureFailed(c.F2);
+             g.PictureFailed(c.F);
+         }, 0, 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TRecordingView view;
+        Seeded.Seed(31);
+        TGame game(view, Seeded);
+        game.SetPlayList(Pictures(10));
+        game.BuildBoard(5, 4);
+        game.Deal(true);
+        const auto pairs = Pairs(game);
+        const TCards c{pairs.at(0)[0], pairs.at(0)[1], pairs.at(1)[0], pairs.at(1)[1], pairs.at(2)[0], pairs.at(2)[1]};
+
+        test.Act(game, view, c);
+        EXPECT_EQ(view.Pauses, test.Pauses);
+        for (const int failed : {c.F, c.F2}) {
+            if (test.Survivor == 2 && failed == c.F)
+                continue;
+            EXPECT_FALSE(game.Card(failed).FaceUp) << failed;
+            EXPECT_EQ(view.Shows[failed], "back") << failed;
+            EXPECT_NE(game.Card(failed).PicIndex, -1) << failed;
+        }
+        const int survivor = test.Survivor == 1 ? c.X : test.Survivor == 2 ? c.F : 0;
+        EXPECT_EQ(game.Turned(), survivor ? 1 : 0);
+        for (int n = 1; n <= 20; ++n)
+            EXPECT_EQ(game.Card(n).FaceUp && game.Card(n).PicIndex != -1, n == survivor) << n;
+
+        // The move goes on with the card left face up, and the next real pair leaves.
+        if (survivor) {
+            const int partner = PartnerOf(game, survivor);
+            game.CardClick(partner);
+            EXPECT_EQ(game.Card(survivor).PicIndex, -1);
+            EXPECT_EQ(game.Card(partner).PicIndex, -1);
+        }
+        game.CardClick(c.Q2);
+        game.CardClick(c.Q);
+        EXPECT_EQ(game.Card(c.Q).PicIndex, -1);
+        EXPECT_EQ(view.Shows[c.Q], "");
+        EXPECT_EQ(game.Turned(), 0);
+        EXPECT_NE(game.Card(c.F).PicIndex == -1, test.Survivor != 2);
+    }
+}
+
+TEST_F(GameTest, AFailureReportedForACardNotShowingItsPictureChangesNothing)
+{
+    auto game = Dealt(32, 5, 4, 10);
+    const auto [a, b] = MismatchOf(*game);
+    game->CardClick(a);
+    game->CardClick(b); // turned back after the pause
+    const auto logged = View.Log.size();
+    for (const int card : {a, b, 0, 21, -3})
+        game->PictureFailed(card);
+    EXPECT_EQ(View.Log.size(), logged);
+    game->CardClick(a);
+    EXPECT_EQ(game->Turned(), 1);
+    EXPECT_TRUE(game->Card(a).FaceUp);
+}
+
+TEST_F(GameTest, TheJudgingWaitsForPicturesStillBeingDecodedBeforeItsPause)
+{
+    auto game = Dealt(33, 5, 4, 10);
+    const int partner = PartnerOf(*game, 1);
+    View.Pending = {partner};
+    View.OnPause = [&](int) {
+        if (View.Pauses == 1 + 3)
+            View.Pending.clear(); // drawn during the third step
+    };
+    game->CardClick(1);
+    game->CardClick(partner);
+    EXPECT_EQ(View.Pauses, 1 + 3 + 2);
+    EXPECT_EQ(game->Card(1).PicIndex, -1);
+    // A picture that never arrives holds the judging for a bounded time only.
+    auto other = Dealt(34, 5, 4, 10);
+    const int pauses = View.Pauses;
+    View.Pending = {1};
+    other->CardClick(1);
+    other->CardClick(PartnerOf(*other, 1));
+    EXPECT_EQ(View.Pauses - pauses, TGame::kPictureWaitSteps + 2);
 }
 
 TEST_F(GameTest, TurnAllStopsAtACardBackThatFails)

@@ -341,16 +341,16 @@ TEST_F(PictureTest, DamagedFilesOfEveryKindGiveTheirKindsMessage)
         {"i.bmp", "", "Bitmap ist ungültig"},
         {"j.emf", "", "Metadatei ist ungültig"},
         // Bytes of no known format are read as the name says.
-        {"k.png", "kein Bild", "PNG-Grafik ist ungültig"},
-        {"l.gif", "", "GIF-Grafik ist ungültig"},
-        {"m.tiff", "kein Bild", "TIFF-Bild ist ungültig"},
-        {"n.webp", "kein Bild", "WebP-Bild ist ungültig"},
-        {"o.heic", "kein Bild", "HEIC-Foto ist ungültig"},
-        {"p.avif", "", "AVIF-Bild ist ungültig"},
+        {"k.png", "kein Bild", "Das Bild „k.png“ (PNG-Grafik) ist beschädigt oder unvollständig"},
+        {"l.gif", "", "Das Bild „l.gif“ (GIF-Grafik) ist beschädigt oder unvollständig"},
+        {"m.tiff", "kein Bild", "Das Bild „m.tiff“ (TIFF-Bild) ist beschädigt oder unvollständig"},
+        {"n.webp", "kein Bild", "Das Bild „n.webp“ (WebP-Bild) ist beschädigt oder unvollständig"},
+        {"o.heic", "kein Bild", "Das Bild „o.heic“ (HEIC-Foto) ist beschädigt oder unvollständig"},
+        {"p.avif", "", "Das Bild „p.avif“ (AVIF-Bild) ist beschädigt oder unvollständig"},
         // A known signature and then damage: the message of the kind the content shows.
-        {"q.png", fixtures::Encoded(fixtures::Pattern(64, 64, Qt::blue), "png").substr(0, 60), "PNG-Grafik ist ungültig"},
-        {"r.heic", fixtures::Heif(fixtures::Pattern(64, 64, Qt::blue)).substr(0, 300), "HEIC-Foto ist ungültig"},
-        {"s.jpg", fixtures::Encoded(fixtures::Pattern(64, 64, Qt::blue), "webp").substr(0, 40), "WebP-Bild ist ungültig"},
+        {"q.png", fixtures::Encoded(fixtures::Pattern(64, 64, Qt::blue), "png").substr(0, 60), "Das Bild „q.png“ (PNG-Grafik) ist beschädigt oder unvollständig"},
+        {"r.heic", fixtures::Heif(fixtures::Pattern(64, 64, Qt::blue)).substr(0, 300), "Das Bild „r.heic“ (HEIC-Foto) ist beschädigt oder unvollständig"},
+        {"s.jpg", fixtures::Encoded(fixtures::Pattern(64, 64, Qt::blue), "webp").substr(0, 40), "Das Bild „s.jpg“ (WebP-Bild) ist beschädigt oder unvollständig"},
     };
     for (const auto& c : cases) {
         Dir.Write(c.Name, c.Bytes);

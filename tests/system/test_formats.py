@@ -127,6 +127,65 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
 
+    def test_photos_cut_in_half_stay_face_down_and_never_leave(self):
+        # A download broken off: the header is sound, so the cards turn, and the data fails only
+        # while it is decoded.
+        os.makedirs(os.path.join(self.folder, "Bilder"), exist_ok=True)
+        for name, cut in (("rot.png", "halb.png"), ("gruen.webp", "halb.webp")):
+            with open(os.path.join(self.made, name), "rb") as f:
+                data = f.read()
+            with open(os.path.join(self.folder, "Bilder", cut), "wb") as f:
+                f.write(data[:len(data) // 2])
+        self.use(("orange.gif", "gelb.tif", "lila.heic", "tuerkis.avif", "halb.png", "halb.webp"))
+        window, board = self.start_board()
+
+        # "Alle umdrehen": the sound pictures show, the cut ones stay face down, one box for both.
+        self.turn_all(board)
+        self.dismiss_box()
+        self.assertIsNone(self.screen.find("Pellarino", timeout=1.5), "a second box")
+        failing = [card for card in board.cards() if is_back(self.screen, board, card)]
+        screenshot(os.path.join(self.shots, "halb.png"))
+        self.assertEqual(len(failing), 4, "the cards of the two cut photos")
+        colours = {card: colour_class(p) for card, p in self.shown(board).items() if card not in failing}
+        self.turn_all(board)  # the cut photos are tried once more: again one box
+        self.dismiss_box()
+        self.assertTrue(wait_until(lambda: all(is_back(self.screen, board, c) for c in board.cards()), 5), "all face down")
+
+        pairs = {}
+        for card, c in colours.items():
+            pairs.setdefault(c, []).append(card)
+        self.assertEqual(len(pairs), 4)
+        for index, (first, second) in enumerate(pairs.values()):
+            cut = failing[index % len(failing)]
+            if index % 2 == 0:
+                # A cut photo as the first card of a move: its back right after its box.
+                click(*board.centre(cut))
+                self.dismiss_box()
+                self.assertTrue(wait_until(lambda: is_back(self.screen, board, cut), 2), "card %d face down" % cut)
+                click(*board.centre(second))
+            else:
+                # As the second: the box comes during the judging's pause, and the move goes on
+                # with the card turned before it.
+                click(*board.centre(second))
+                time.sleep(0.3)
+                click(*board.centre(cut))
+                self.dismiss_box()
+                self.assertTrue(wait_until(lambda: is_back(self.screen, board, cut), 2), "card %d face down" % cut)
+                self.assertFalse(is_back(self.screen, board, second), "card %d still face up" % second)
+            time.sleep(0.3)
+            click(*board.centre(first))
+            gone = lambda: all(not is_back(self.screen, board, c) and colour_class(self.screen.pixel(*board.centre(c))) != colours[first]
+                               for c in (first, second))
+            left = wait_until(gone, 5)
+            screenshot(os.path.join(self.shots, "halb-%d.png" % index))
+            self.assertTrue(left, "pair %d, %d left the board" % (first, second))
+            self.assertTrue(all(is_back(self.screen, board, c) for c in failing), "the cut photos stay on the board")
+        screenshot(os.path.join(self.shots, "halb-ende.png"))
+        self.assertEqual([c for c in board.cards() if is_back(self.screen, board, c)], failing, "only the cut photos are left")
+        self.assertIsNone(self.screen.find("Pellarino", timeout=0.5), "no message left open")
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,7 +8,9 @@
 #include "Ueberschrift.h"
 #include "UiFixtures.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QStyleOptionComboBox>
 #include <QFileSystemModel>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -43,6 +45,24 @@ QStringList Rows(const TfrmBildList& editor)
     for (int i = 0; i < editor.lbxBilder->count(); ++i)
         rows << editor.lbxBilder->item(i)->text();
     return rows;
+}
+
+// Drops local files on the editor's list, on the given row (or below the last one), as a file
+// manager does.
+void DropOn(TfrmBildList& editor, const QList<QUrl>& urls, int row)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* viewport = editor.lbxBilder->viewport();
+    const QPoint at = row < editor.lbxBilder->count() ? editor.lbxBilder->visualItemRect(editor.lbxBilder->item(row)).center()
+                                                      : QPoint(5, viewport->height() - 3);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dropEvent);
+    QVERIFY(dropEvent.isAccepted());
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -374,6 +394,8 @@ private slots:
         QString title, directory;
         QStringList filters;
         bool preview = false;
+        bool typesShown = false;
+        QString typesText;
         QStringList buttons;
         QString fileNameLabel;
         QList<QUrl> places;
@@ -407,6 +429,14 @@ private slots:
             directory = dialog->directory().absolutePath();
             filters = dialog->nameFilters();
             preview = dialog->findChild<TImage*>(QStringLiteral("PicPreview")) != nullptr;
+            if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                // The whole text of "Alle" is in view, not cut off after a few types.
+                QStyleOptionComboBox option;
+                option.initFrom(types);
+                const QRect text = types->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, types);
+                typesShown = text.width() >= types->fontMetrics().horizontalAdvance(types->currentText());
+                typesText = types->currentText();
+            }
             QVERIFY(dialog->fileMode() == QFileDialog::ExistingFile);
             dialog->reject();
         });
@@ -429,6 +459,7 @@ private slots:
                               "Erweiterte Metadateien (*.emf)", "Metadateien (*.wmf)", "PNG-Grafik (*.png)", "GIF-Grafik (*.gif)",
                               "TIFF-Bild (*.tif *.tiff)", "WebP-Bild (*.webp)", "HEIC-Foto (*.heic *.heif)", "AVIF-Bild (*.avif)"}));
         QVERIFY(preview);
+        QVERIFY2(typesShown, qPrintable(typesText));
         QVERIFY2(buttons.contains(QStringLiteral("Öffnen")), qPrintable(buttons.join(QLatin1Char(','))));
         QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join(QLatin1Char(','))));
         QVERIFY2(fileNameLabel.startsWith(QStringLiteral("Dateiname")), qPrintable(fileNameLabel));
@@ -496,18 +527,7 @@ private slots:
             QList<QUrl> urls;
             for (const QString& name : names)
                 urls << QUrl::fromLocalFile(folder.Path(name));
-            QMimeData data;
-            data.setUrls(urls);
-            QWidget* viewport = editor.lbxBilder->viewport();
-            const QPoint at = row < editor.lbxBilder->count() ? editor.lbxBilder->visualItemRect(editor.lbxBilder->item(row)).center()
-                                                              : QPoint(5, viewport->height() - 3);
-            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(viewport, &enter);
-            QVERIFY(enter.isAccepted());
-            QDropEvent dropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(viewport, &dropEvent);
-            QVERIFY(dropEvent.isAccepted());
-            QCoreApplication::processEvents();
+            DropOn(editor, urls, row);
         };
 
         // On the heading "Obst": below its underline, in the dropped order, a folder's files in
@@ -539,6 +559,39 @@ private slots:
         const QByteArray zebra = QFile::encodeName(QDir(folder.Path(QStringLiteral("Neu"))).absoluteFilePath(QStringLiteral("Zebra.jpg")));
         QVERIFY2(saved.contains(";====\r\n" + zebra + "\r\n"), saved.constData());
         QVERIFY(saved.contains("\xC4pfel.heic\r\n")); // Windows-1252, as every path that fits
+    }
+
+    void DroppedFilesNamedAsPicturesButHoldingNoneArePassedOver()
+    {
+        TGameFolder folder;
+        folder.WriteList(kList);
+        const QImage image = fixtures::Pattern(8, 8, Qt::blue);
+        const struct {
+            const char* Name;
+            std::string Bytes;
+            bool Picture;
+        } files[] = {
+            {"Brief.gif", "Liebe Oma, danke für das Geschenk!", false},
+            {"leer.jpg", "", false},
+            {"Rauschen.heic", std::string("\x13\x9a\x00\xff\x42\x07\x88\x21" "ftypxyzw\x01\x02\x03", 19) + std::string(600, '\x5c'), false},
+            {"Foto.jpg", fixtures::Jpeg(image), true},
+            {"Handy.heic", fixtures::Heif(image), true},
+        };
+        QList<QUrl> urls;
+        for (const auto& file : files) {
+            QVERIFY(fixtures::WriteFile(folder.Path(QString::fromUtf8(file.Name)), file.Bytes));
+            urls << QUrl::fromLocalFile(folder.Path(QString::fromUtf8(file.Name)));
+        }
+
+        TRecordingBoxes boxes;
+        TfrmBildList editor(nullptr);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const int before = editor.lbxBilder->count();
+        DropOn(editor, urls, before);
+        QCOMPARE(Rows(editor).mid(before), (QStringList{"Foto.jpg", "Handy.heic"}));
+        QCOMPARE(boxes.Shown, QStringList{"info: 3 Dateien wurden übergangen:\n"
+                                          "Kein Bild, das das Spiel zeigen kann: \"Brief.gif\", \"leer.jpg\", \"Rauschen.heic\""});
     }
 
     void RemovingTheLastRowLeavesNothingSelected()

@@ -66,26 +66,49 @@ private slots:
         QCOMPARE(boxes.Shown, QStringList());
     }
 
-    void APictureDamagedInItsDataIsReportedOnceAndLeavesBothCardsEmpty()
+    void PicturesDamagedInTheirDataLeaveTheirCardsFaceDownWithOneBoxForAll()
     {
         TGameFolder folder;
-        fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/kaputt.jpg")), fixtures::JpegWithDamagedData());
-        folder.WriteList("Bilder\\kaputt.jpg\r\n");
+        const std::string png = fixtures::Encoded(fixtures::Pattern(64, 48, Qt::green), "png");
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/kaputt.jpg")), fixtures::JpegWithDamagedData()));
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/halb.png")), png.substr(0, png.size() / 2)));
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/gut.png")), png));
+        folder.WriteList("Bilder\\kaputt.jpg\r\nBilder\\halb.png\r\nBilder\\gut.png\r\n");
         TRecordingBoxes boxes;
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
         QVERIFY(test.Show());
-        w.BuildBoard(2, 1);
+        w.BuildBoard(3, 2);
         w.btnNeuClick();
-        w.btnAllClick(); // the header is sound, so both cards turn
-        QCOMPARE(Showing(w, 1), QStringLiteral("kaputt.jpg"));
-        QCOMPARE(Showing(w, 2), QStringLiteral("kaputt.jpg"));
+        const TGame& game = w.Game();
+        const auto sound = [&](int card) { return game.PlayList()[game.Card(card).PicIndex] == "Bilder\\gut.png"; };
+
+        // Every header is sound, so every card turns; two pictures fail while decoded.
+        w.btnAllClick();
         w.Board()->WaitForPictures();
         QCoreApplication::processEvents();
         QCOMPARE(boxes.Shown.size(), 1);
-        QVERIFY(boxes.Shown.first().startsWith("error: JPEG-Fehler #"));
-        QCOMPARE(Showing(w, 1), QString());
-        QCOMPARE(Showing(w, 2), QString());
+        QVERIFY2(boxes.Shown.first().startsWith("error: 2 Bilder lassen sich nicht zeigen"), qPrintable(boxes.Shown.first()));
+        for (int card = 1; card <= 6; ++card) {
+            QCOMPARE(Showing(w, card), sound(card) ? QStringLiteral("gut.png") : QStringLiteral("back"));
+            QCOMPARE(game.Card(card).FaceUp, sound(card));
+            QVERIFY(game.Card(card).PicIndex != -1);
+        }
+
+        // Turned by the player, a failing card is back at once after its one box, in play.
+        w.btnAllClick();
+        boxes.Shown.clear();
+        int broken = 1;
+        while (sound(broken))
+            ++broken;
+        QTest::mouseClick(w.Board(), Qt::LeftButton, {}, OnCard(w, broken));
+        w.Board()->WaitForPictures();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.Shown.size(), 1);
+        QVERIFY2(boxes.Shown.first().contains(game.Card(broken).PicIndex == 0 ? "JPEG-Fehler #" : "halb.png"), qPrintable(boxes.Shown.first()));
+        QCOMPARE(Showing(w, broken), QStringLiteral("back"));
+        QCOMPARE(game.Turned(), 0);
+        QVERIFY(!game.Card(broken).FaceUp);
     }
 
     void AWindowNotOnTheScreenWaitsForNoPictures()

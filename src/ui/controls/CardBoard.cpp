@@ -17,6 +17,10 @@ namespace pellarino {
 
 TCardBoard::TCardBoard(QWidget* parent) : QWidget(parent), FQueue([this](const TDecoded& result) { Decoded(result); })
 {
+    FQueue.OnIdle([this] {
+        if (OnSettled)
+            OnSettled();
+    });
     setObjectName(QStringLiteral("board"));
     setFocusPolicy(Qt::NoFocus);
     // Every pixel belongs to a cell, and every cell paints all of its own.
@@ -146,17 +150,40 @@ void TCardBoard::PaintCell(QPainter& painter, TCardFrame& cell)
 
 void TCardBoard::Decoded(const TDecoded& result)
 {
-    bool failed = false;
+    std::vector<int> failed;
     for (TCardFrame& cell : FCells) {
         const auto outcome = cell.Slot().Decoded(result, Target(cell));
         if (outcome == TPictureSlot::TDecodedFor::Other)
             continue;
-        // Reported once: every cell with the picture drops it, so later repaints show nothing.
-        failed = failed || outcome == TPictureSlot::TDecodedFor::Failed;
+        // Every cell with the picture drops it, so later repaints do not ask for it again.
+        if (outcome == TPictureSlot::TDecodedFor::Failed)
+            failed.push_back(cell.Tag());
         update(cell.geometry().translated(-pos()));
     }
-    if (failed)
+    if (failed.empty())
+        return;
+    // Once the loop is done: what the cards show next is the game's to say.
+    if (OnPictureFailed)
+        OnPictureFailed(failed, result.Failure);
+    else
         TPictureSlot::ReportFailure(result.Failure);
+}
+
+bool TCardBoard::OnScreen() const
+{
+    const QWindow* shown = window()->windowHandle();
+    return isVisible() && shown && shown->isExposed();
+}
+
+bool TCardBoard::PicturePending(int card) const
+{
+    const TCardFrame* cell = Card(card);
+    return cell && cell->HasPicture() && IsMissing(*cell) && OnScreen();
+}
+
+bool TCardBoard::Decoding()
+{
+    return !FQueue.Idle();
 }
 
 bool TCardBoard::IsMissing(const TCardFrame& cell) const
@@ -172,8 +199,7 @@ int TCardBoard::PicturesMissing() const
 bool TCardBoard::WaitForPictures(int timeoutMs)
 {
     // Nothing is drawn where nobody can see it (a hidden or minimised window).
-    const QWindow* shown = window()->windowHandle();
-    if (!isVisible() || !shown || !shown->isExposed())
+    if (!OnScreen())
         return false;
     return FQueue.WaitUntil([this] { return PicturesMissing() == 0; }, [this] {
         // The missing pictures are asked for; those already decoded are taken now. One

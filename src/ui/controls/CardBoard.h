@@ -22,6 +22,11 @@ public:
 
     // Called with the cell whose picture was clicked with the left button.
     std::function<void(const TCardFrame&)> OnClick;
+    // Called when a card's picture failed while it was decoded, with the cards that showed it
+    // (they show nothing now) and the message. Without it the failure is reported in a box.
+    std::function<void(const std::vector<int>& cards, const std::string& message)> OnPictureFailed;
+    // Called when no decoding is under way any more.
+    std::function<void()> OnSettled;
 
     // A board of cols x rows cells, numbered column by column from 1, showing nothing; laid out
     // by the next Layout.
@@ -49,6 +54,11 @@ public:
     bool WaitForPictures(int timeoutMs = -1);
     // Cards whose picture is not yet drawn at their size.
     int PicturesMissing() const;
+    // Whether a card's picture is still to be drawn on a window on the screen (a window not on
+    // the screen draws nothing, so nothing is on its way there).
+    bool PicturePending(int card) const;
+    // Whether a decoding waits or runs.
+    bool Decoding();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +73,7 @@ private:
     void PaintCell(QPainter& painter, TCardFrame& cell);
     void Decoded(const TDecoded& result);
     bool IsMissing(const TCardFrame& cell) const;
+    bool OnScreen() const;
 
     int FCols = 0;
     int FRows = 0;
