@@ -95,8 +95,16 @@ private slots:
             QVERIFY(game.Card(card).PicIndex != -1);
         }
 
-        // Turned by the player, a failing card is back at once after its one box, in play.
+        // Turned again, the sound ones hide and the failing ones are tried once more: one box.
+        boxes.Shown.clear();
         w.btnAllClick();
+        w.Board()->WaitForPictures();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.Shown.size(), 1);
+        for (int card = 1; card <= 6; ++card)
+            QVERIFY(!game.Card(card).FaceUp);
+
+        // Turned by the player, a failing card is back at once after its one box, in play.
         boxes.Shown.clear();
         int broken = 1;
         while (sound(broken))
