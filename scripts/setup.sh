@@ -25,6 +25,8 @@ if [ "${1:-all}" != play ]; then
     xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick openbox
     # a Wayland session: the compositor and Qt's Wayland platform
     weston qt6-wayland
+    # the game through assistive technology: the accessibility bus and a client on it
+    dbus at-spi2-core python3-pyatspi
     # checking the installed tree and the package
     desktop-file-utils appstream lintian man-db groff-base
     # fuzzing

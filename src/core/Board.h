@@ -10,6 +10,7 @@ namespace pellarino {
 struct TCard {
     bool FaceUp = false;
     std::int32_t PicIndex = 0; // position in the play list, -1 = out of play
+    bool Found = false;        // out of play since its pair was found (not merely never dealt)
 };
 
 // The board's sizes: the first start's, the smallest and the largest the size dialog offers

@@ -88,6 +88,7 @@ void TGame::Deal(bool noDoubles)
     EndMove();
     for (int n = 1; n <= CardsBuilt(); ++n) {
         FCards[n].FaceUp = false;
+        FCards[n].Found = false;
         SetPicIndex(n, -1);
         FView.ClearPicture(n);
     }
@@ -267,6 +268,8 @@ void TGame::Judge(int first, int second)
         FView.ClearPicture(b);
         SetPicIndex(a, -1);
         SetPicIndex(b, -1);
+        FCards[a].Found = true;
+        FCards[b].Found = true;
     } else {
         FView.ShowBack(a);
         FCards[a].FaceUp = false;

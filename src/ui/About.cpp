@@ -68,6 +68,7 @@ TfrmAbout::TfrmAbout(QWidget* owner, const QString& executable)
     ProgramIcon = new TImage(Panel1);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(8, 8, 73, 73);
+    ProgramIcon->setAccessibleName(QStringLiteral("Bild des Programms"));
     QFile picture(QStringLiteral(":/pellarino/ProgramIcon.jpg"));
     if (picture.open(QIODevice::ReadOnly))
         ProgramIcon->SetPicture(PictureFromImage(QImage::fromData(picture.readAll(), "JPG")));

@@ -122,12 +122,14 @@ void TfrmBildList::CreateControls()
     lbxBilder->setFont(mono);
     lbxBilder->setSelectionMode(QAbstractItemView::SingleSelection);
     lbxBilder->setContextMenuPolicy(Qt::CustomContextMenu);
+    lbxBilder->setAccessibleName(QStringLiteral("Bilderliste"));
 
     Panel3 = MakePanel(Splitter1, "Panel3");
     Panel5 = MakePanel(Panel3, "Panel5");
     imgVorschau = new TImage(Panel5);
     imgVorschau->setObjectName(QStringLiteral("imgVorschau"));
     imgVorschau->SetQuiet(true);
+    imgVorschau->setAccessibleName(QStringLiteral("Vorschau des gewählten Bildes"));
     Panel4 = MakePanel(Panel3, "Panel4");
     Label1 = new QLabel(QStringLiteral("Vollständiger Bildname"), Panel4);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -136,6 +138,7 @@ void TfrmBildList::CreateControls()
     edtFullName->setObjectName(QStringLiteral("edtFullName"));
     edtFullName->setGeometry(5, 20, 308, 21);
     edtFullName->setAutoFillBackground(true);
+    Label1->setBuddy(edtFullName);
     // At first writable, yet in the tooltip colours.
     SetFieldMode(false);
     edtFullName->setPalette(TooltipColours(edtFullName->palette()));

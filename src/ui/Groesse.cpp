@@ -67,6 +67,8 @@ TfrmGroesse::TfrmGroesse(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Custo
     edtHoehe->setGeometry(56, 32, 28, 21);
     for (QLineEdit* field : {edtBreite, edtHoehe})
         field->setMaxLength(2);
+    lblBreite->setBuddy(edtBreite);
+    lblHoehe->setBuddy(edtHoehe);
 
     // The focus starts on "Abbrechen", so Enter straight away cancels.
     setTabOrder(btnCancel, btnOK);

@@ -11,6 +11,8 @@
 #include "ListFileIO.h"
 #include "MediaPlayer.h"
 #include "Pause.h"
+#include "PictureName.h"
+#include "Text.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -109,6 +111,7 @@ void TfrmZoravel::CreateControls()
     titleFont.setBold(true);
     sttTitle->setFont(titleFont);
     sttTitle->setGeometry(0, 5, 150, 25);
+    sttTitle->setAccessibleName(QStringLiteral("Titel: Pellarino"));
 
     auto* middle = new QHBoxLayout();
     middle->setContentsMargins(0, 0, 0, 0);
@@ -125,6 +128,7 @@ void TfrmZoravel::CreateControls()
     panMain->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     panMain->setContextMenuPolicy(Qt::DefaultContextMenu);
     panMain->installEventFilter(this);
+    panMain->setAccessibleName(QStringLiteral("Spielfläche"));
     panTop->installEventFilter(this);
     middle->addWidget(Panel4);
     middle->addWidget(panMain, 1);
@@ -148,6 +152,7 @@ void TfrmZoravel::CreateControls()
         FFailures.Add(message);
     };
     FBoard->OnSettled = [this] { FFailures.Settled(); };
+    FBoard->DescribeCard = [this](int card) { return DescribeCard(card); };
 
     // The grid reaches under the board area's right and bottom border; the border is drawn
     // once more above the cards so that it stays in view, letting clicks through.
@@ -289,11 +294,13 @@ void TfrmZoravel::FormResize()
 
 void TfrmZoravel::btnNeuClick()
 {
+    const TCardBoard::TWholeChange dealt(*FBoard);
     FGame.Deal(mnuNoDoubles->isChecked());
 }
 
 void TfrmZoravel::btnAllClick()
 {
+    const TCardBoard::TWholeChange turned(*FBoard);
     // What fails now and what fails while the pictures are decoded share one box.
     try {
         FGame.TurnAll();
@@ -419,6 +426,24 @@ void TfrmZoravel::ShowPicture(int card, const std::string& path)
 void TfrmZoravel::ClearPicture(int card)
 {
     FBoard->SetPicture(card, nullptr);
+}
+
+TCardDescription TfrmZoravel::DescribeCard(int card) const
+{
+    using TState = TCardDescription::TState;
+    if (card < 1 || card > FGame.CardsBuilt())
+        return {};
+    const TCard& shown = FGame.Card(card);
+    if (shown.Found)
+        return {TState::Found, {}};
+    if (shown.PicIndex == -1)
+        return {};
+    if (!shown.FaceUp)
+        return {TState::FaceDown, {}};
+    // A list read anew may be shorter than the board that still shows its pictures.
+    const auto& list = FGame.PlayList();
+    const auto index = static_cast<std::size_t>(shown.PicIndex);
+    return {TState::FaceUp, QString::fromStdString(SpokenPictureName(index < list.size() ? BytesToUtf8(list[index]) : std::string()))};
 }
 
 bool TfrmZoravel::PictureShown(int card)

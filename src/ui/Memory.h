@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "CardBoard.h"
 #include "CardFrame.h"
 #include "Game.h"
 #include "PictureFailures.h"
@@ -112,6 +113,8 @@ private:
     // Starts the title music when "Musik" is checked and stops it otherwise.
     void FollowMusik();
     void SetCardPanel(int col, int row, TCardFrame frame);
+    // What a card shows, for assistive technology.
+    TCardDescription DescribeCard(int card) const;
 
     // IBoardView
     void ShowBack(int card) override;

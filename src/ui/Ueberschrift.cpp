@@ -25,6 +25,8 @@ TfrmUeberschrift::TfrmUeberschrift(QWidget* owner) : QDialog(owner)
     edtUeber = new QLineEdit(Panel1);
     edtUeber->setObjectName(QStringLiteral("edtUeber"));
     edtUeber->setGeometry(8, 13, 297, 21);
+    // The field has no label beside it: the window's title says what it takes.
+    edtUeber->setAccessibleName(QStringLiteral("Neue Überschrift"));
 
     Panel2 = MakePanel(this, "Panel2");
     btnOK = new QPushButton(QStringLiteral("OK"), Panel2);

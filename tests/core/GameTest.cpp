@@ -362,8 +362,13 @@ TEST_F(GameTest, AMatchEmptiesBothCardsAfterTwoPauseSteps)
     EXPECT_EQ(game->Card(partner).PicIndex, -1);
     EXPECT_TRUE(game->Card(1).FaceUp); // a matched card keeps its flag
     EXPECT_EQ(game->Turned(), 0);
-    // Out of play for the rest of the game.
+    // Out of play for the rest of the game, as found; the next deal finds nothing any more.
     EXPECT_TRUE(ClickChangesNothing(*game, 1));
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(game->Card(n).Found, n == 1 || n == partner) << n;
+    game->Deal(true);
+    EXPECT_FALSE(game->Card(1).Found);
+    EXPECT_FALSE(game->Card(partner).Found);
 }
 
 TEST_F(GameTest, AMismatchTurnsBothBackAfterFourPauseStepsAndClicksMeanwhileBeep)

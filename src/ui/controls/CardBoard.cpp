@@ -2,14 +2,17 @@
 #include "CardBoard.h"
 
 #include "Board.h"
+#include "BoardAccessible.h"
 #include "WindowLook.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +25,10 @@ TCardBoard::TCardBoard(QWidget* parent) : QWidget(parent), FQueue([this](const T
             OnSettled();
     });
     setObjectName(QStringLiteral("board"));
+    TBoardAccessible::Install();
+    FAnnounce.setSingleShot(true);
+    FAnnounce.setInterval(0);
+    FAnnounce.callOnTimeout(this, [this] { AnnounceChanges(); });
     setFocusPolicy(Qt::NoFocus);
     // Every pixel belongs to a cell, and every cell paints all of its own.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -31,6 +38,7 @@ TCardBoard::TCardBoard(QWidget* parent) : QWidget(parent), FQueue([this](const T
 void TCardBoard::Build(int cols, int rows)
 {
     FPressed = 0;
+    Changed(0);
     FCols = std::max(0, cols);
     FRows = std::max(0, rows);
     FCells.assign(static_cast<std::size_t>(FCols) * static_cast<std::size_t>(FRows), TCardFrame());
@@ -103,6 +111,83 @@ void TCardBoard::SetPicture(int card, TPictureRef picture)
         throw std::out_of_range("no card " + std::to_string(card));
     cell->Slot().Set(std::move(picture));
     update(cell->geometry().translated(-pos()));
+    Changed(card);
+}
+
+TCardDescription TCardBoard::Describe(int card) const
+{
+    return DescribeCard ? DescribeCard(card) : TCardDescription{};
+}
+
+void TCardBoard::Activate(int card)
+{
+    QTimer::singleShot(0, this, [this, card] {
+        if (const TCardFrame* cell = Card(card); cell && OnClick)
+            OnClick(*cell);
+    });
+}
+
+TCardBoard::TWholeChange::TWholeChange(TCardBoard& board) : FBoard(board)
+{
+    ++FBoard.FWholeChanges;
+}
+
+TCardBoard::TWholeChange::~TWholeChange()
+{
+    if (--FBoard.FWholeChanges == 0)
+        FBoard.Changed(0);
+}
+
+void TCardBoard::Changed(int card)
+{
+    // With nobody listening nothing is kept, and no accessible object is made.
+    if (!AccessibilityListening())
+        return;
+    if (card == 0 || FWholeChanges > 0)
+        FChangedWhole = true;
+    else
+        FChanged.push_back(card);
+    FAnnounce.start();
+}
+
+void TCardBoard::AnnounceChanges()
+{
+    // A deal handles events in its pause: the list changes once it is over.
+    if (FWholeChanges > 0)
+        return;
+    const bool whole = std::exchange(FChangedWhole, false);
+    std::vector<int> cards = std::exchange(FChanged, {});
+    if (!AccessibilityListening())
+        return;
+    auto* list = static_cast<TBoardAccessible*>(QAccessible::queryAccessibleInterface(this));
+    if (!list)
+        return;
+    if (whole) {
+        // One change of the list, however many cards a deal turned.
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        SendAccessibleEvent(reordered);
+        return;
+    }
+    std::sort(cards.begin(), cards.end());
+    cards.erase(std::unique(cards.begin(), cards.end()), cards.end());
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.disabled = true;
+    for (const int card : cards) {
+        QAccessibleInterface* item = list->Card(card);
+        if (!item)
+            continue;
+        QAccessibleStateChangeEvent state(item, changed);
+        SendAccessibleEvent(state);
+        QAccessibleEvent name(item, QAccessible::NameChanged);
+        SendAccessibleEvent(name);
+    }
+    // Screen readers speak what gets the accessible focus, not a list item's new name: the last
+    // card changed is announced so, while the keyboard focus stays where it is.
+    if (QAccessibleInterface* item = cards.empty() ? nullptr : list->Card(cards.back())) {
+        QAccessibleEvent focus(item, QAccessible::Focus);
+        SendAccessibleEvent(focus);
+    }
 }
 
 const TCardFrame* TCardBoard::CellAt(QPoint inBoardArea) const

@@ -4,12 +4,21 @@
 #include "CardFrame.h"
 #include "DecodeQueue.h"
 
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
 namespace pellarino {
+
+// What a card shows, as assistive technology reads it out.
+struct TCardDescription {
+    enum class TState { Empty, FaceDown, FaceUp, Found };
+    TState State = TState::Empty;
+    QString Picture; // the picture's spoken name, only when face up
+};
 
 // The cards of the board, drawn in one control above the board area: thousands of cards as
 // controls of their own would cost the window its speed. The board owns the cells: it builds,
@@ -27,6 +36,8 @@ public:
     std::function<void(const std::vector<int>& cards, const std::string& message)> OnPictureFailed;
     // Called when no decoding is under way any more.
     std::function<void()> OnSettled;
+    // Tells what a card (numbered from 1) shows; the game knows, the board only draws.
+    std::function<TCardDescription(int card)> DescribeCard;
 
     // A board of cols x rows cells, numbered column by column from 1, showing nothing; laid out
     // by the next Layout.
@@ -38,6 +49,26 @@ public:
     void Layout(const QRect& grid);
 
     const std::vector<TCardFrame>& Cells() const { return FCells; }
+    int CardCount() const { return static_cast<int>(FCells.size()); }
+    int Cols() const { return FCols; }
+    int Rows() const { return FRows; }
+    TCardDescription Describe(int card) const;
+    // Clicks a card's picture for assistive technology: from the event loop, as a real click
+    // arrives, so it takes the same way (and is refused the same way during a pause).
+    void Activate(int card);
+
+    // While one lives, changes of single cards are not announced one by one: a deal or
+    // "Alle umdrehen" changes the whole list once.
+    class TWholeChange {
+    public:
+        explicit TWholeChange(TCardBoard& board);
+        ~TWholeChange();
+        TWholeChange(const TWholeChange&) = delete;
+        TWholeChange& operator=(const TWholeChange&) = delete;
+
+    private:
+        TCardBoard& FBoard;
+    };
     // The cell at a column and row (from 1), or null.
     const TCardFrame* Cell(int col, int row) const;
     void SetCell(int col, int row, TCardFrame cell);
@@ -74,6 +105,9 @@ private:
     void Decoded(const TDecoded& result);
     bool IsMissing(const TCardFrame& cell) const;
     bool OnScreen() const;
+    // Announces changed cards to assistive technology, if any listens.
+    void Changed(int card);
+    void AnnounceChanges();
 
     int FCols = 0;
     int FRows = 0;
@@ -82,6 +116,12 @@ private:
     // number, not a cell: the cells may be rebuilt in between.
     int FPressed = 0;
     TDecodeQueue FQueue;
+    // Cards changed since the last announcement, and whether the whole list changed; announced
+    // from the event loop, once the game has set the cards' state.
+    std::vector<int> FChanged;
+    bool FChangedWhole = false;
+    int FWholeChanges = 0;
+    QTimer FAnnounce;
 };
 
 } // namespace pellarino

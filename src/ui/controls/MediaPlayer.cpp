@@ -117,7 +117,7 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<ITitleMusic> music, QWidget* parent)
     layout->setSpacing(2);
 
     const std::array<QString, btCount> names = {
-        QStringLiteral("Wiedergabe"), QStringLiteral("Pause"),        QStringLiteral("Stopp"),
+        QStringLiteral("Abspielen"),  QStringLiteral("Pause"),        QStringLiteral("Stopp"),
         QStringLiteral("Ans Ende"),   QStringLiteral("An den Anfang"), QStringLiteral("Vorspulen"),
         QStringLiteral("Zurückspulen"), QStringLiteral("Aufnahme"),   QStringLiteral("Auswerfen"),
     };
