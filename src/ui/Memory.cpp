@@ -252,11 +252,6 @@ const TCardFrame* TfrmZoravel::GetCardPanel(int col, int row) const
     return FBoard->Cell(col, row);
 }
 
-void TfrmZoravel::SetCardPanel(int col, int row, TCardFrame frame)
-{
-    FBoard->SetCell(col, row, std::move(frame));
-}
-
 const TCardFrame* TfrmZoravel::CardPanel(int card) const
 {
     return FBoard->Card(card);
@@ -286,7 +281,7 @@ void TfrmZoravel::ReloadPictures()
 void TfrmZoravel::FormResize()
 {
     // The grid starts inside the board area's border and reaches under its right and bottom
-    // edge, as the cells always did.
+    // edge, which FBorder draws once more above the cards.
     if (FBoard)
         FBoard->Layout(QRect(panMain->contentsRect().topLeft(), panMain->size()));
     sttTitle->move(qMax(0, (panTop->width() - sttTitle->width()) / 2), sttTitle->y());

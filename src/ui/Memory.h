@@ -112,7 +112,6 @@ private:
     void FormDestroy();
     // Starts the title music when "Musik" is checked and stops it otherwise.
     void FollowMusik();
-    void SetCardPanel(int col, int row, TCardFrame frame);
     // What a card shows, for assistive technology.
     TCardDescription DescribeCard(int card) const;
 

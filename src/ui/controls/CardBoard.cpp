@@ -83,15 +83,6 @@ const TCardFrame* TCardBoard::Cell(int col, int row) const
     return const_cast<TCardBoard*>(this)->CellOf(col, row);
 }
 
-void TCardBoard::SetCell(int col, int row, TCardFrame cell)
-{
-    TCardFrame* place = CellOf(col, row);
-    if (!place)
-        throw std::out_of_range("no cell " + std::to_string(col) + ", " + std::to_string(row));
-    *place = std::move(cell);
-    update(place->geometry().translated(-pos()));
-}
-
 TCardFrame* TCardBoard::CardOf(int card)
 {
     if (card < 1 || card > static_cast<int>(FCells.size()) || FRows <= 0)

@@ -71,7 +71,6 @@ public:
     };
     // The cell at a column and row (from 1), or null.
     const TCardFrame* Cell(int col, int row) const;
-    void SetCell(int col, int row, TCardFrame cell);
     // The cell of a card (numbered from 1), or null.
     const TCardFrame* Card(int card) const;
     // The picture of a card; null empties it. A card that does not exist fails.
