@@ -93,29 +93,32 @@ class AccessibilityTest(WithOpenbox, GameFolderTest):
         choose((x, y), (x + 20, y + 33), button=3)
         self.assertTrue(wait_until(lambda: self.names(board) == covered, 10), self.names(board))
 
-        # Through the cards' actions only. The program answers no question of the bus while a
-        # judging pauses, so each picture's name is read while its card is the first of a move.
+        # Through the cards' actions only: a pair, read on both cards, then found.
         first = 1
         partner = next(n for n in range(2, 21) if pictures[n] == pictures[first])
-        other = next(n for n in range(2, 21) if pictures[n] != pictures[first])
         back = lambda n: spoken(board[n - 1]) == "Karte %d, verdeckt" % n
         shows = lambda n: spoken(board[n - 1]) == "Karte %d: %s" % (n, pictures[n])
-
-        # A mismatch: the partner's picture is read, and both turn back after the pause. (An action
-        # called during the pause is answered only after it, as a click in its last half second;
-        # the widget tests call one inside the pause and see it refused.)
-        self.turn(board[partner - 1])
-        self.assertTrue(wait_until(lambda: shows(partner), 5), spoken(board[partner - 1]))
-        self.assertTrue(states(board[partner - 1]).contains(pyatspi.STATE_CHECKED))
-        self.turn(board[other - 1])
-        self.assertTrue(wait_until(lambda: back(partner) and back(other), 8), self.names(board))
-
-        # The pair: card 1's picture is read, then both are found and no longer enabled.
         self.turn(board[first - 1])
         self.assertTrue(wait_until(lambda: shows(first), 5), spoken(board[first - 1]))
+        self.assertTrue(states(board[first - 1]).contains(pyatspi.STATE_CHECKED))
         self.turn(board[partner - 1])
+        # Read while the judging pauses: the window answers during its pause too.
+        self.assertTrue(wait_until(lambda: shows(partner), 2), spoken(board[partner - 1]))
         found = lambda n: spoken(board[n - 1]) == "Karte %d, gefunden" % n and not states(board[n - 1]).contains(pyatspi.STATE_ENABLED)
-        self.assertTrue(wait_until(lambda: found(first) and found(partner), 8), self.names(board))
+        self.assertTrue(wait_until(lambda: found(first) and found(partner), 5), self.names(board))
+
+        # A mismatch turns back after its pause; an action called during the pause is refused.
+        a = next(n for n in range(2, 21) if n != partner)
+        b = next(n for n in range(a + 1, 21) if n != partner and pictures[n] != pictures[a])
+        third = next(n for n in range(2, 21) if n not in (partner, a, b))
+        self.turn(board[a - 1])
+        self.assertTrue(wait_until(lambda: shows(a), 5), spoken(board[a - 1]))
+        self.turn(board[b - 1])
+        self.assertTrue(wait_until(lambda: shows(b), 2), spoken(board[b - 1]))
+        self.turn(board[third - 1])
+        self.assertTrue(wait_until(lambda: back(a) and back(b), 5), self.names(board))
+        time.sleep(0.5)
+        self.assertTrue(back(third), spoken(board[third - 1]))
 
         # The media player's buttons by their German names.
         app = self.application()

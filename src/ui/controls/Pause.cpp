@@ -2,14 +2,17 @@
 #include "Pause.h"
 
 #include <QCoreApplication>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace pellarino {
 
 void TPause::Step()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QThread::msleep(500);
+    QEventLoop wait;
+    QTimer::singleShot(kStepMs, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace pellarino

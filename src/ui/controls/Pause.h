@@ -10,10 +10,15 @@ public:
     virtual void Step() = 0;
 };
 
-// Handles all pending events, then sleeps 500 ms; input arriving in the sleep waits.
+// Handles all pending events, then waits 500 ms; the player's input arriving meanwhile waits
+// until the next step (or until the judging is over). Everything else goes on during the wait:
+// the cards are drawn, pictures arrive, and assistive technology gets its answers (a screen
+// reader asks several questions in a row to read one card, each needing the window's thread).
 class TPause final : public IPause {
 public:
     void Step() override;
+
+    static constexpr int kStepMs = 500;
 };
 
 } // namespace pellarino
