@@ -130,7 +130,7 @@ struct TWindow {
     void Click(int card)
     {
         TCardBoard* board = Window->Board();
-        const QPointF at = Window->CardPanel(card)->ImageRect().center() - board->pos();
+        const QPointF at = Window->Board()->Card(card)->ImageRect().center() - board->pos();
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, board->mapToGlobal(at), Qt::LeftButton,
                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);

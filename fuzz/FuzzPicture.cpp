@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     try {
         const auto picture = pellarino::LoadPicture(path);
         for (const QSize target : {QSize(16, 16), QSize(100, 70)})
-            (void)picture->Rendered(target);
+            (void)picture->DecodeSource(target);
     } catch (const pellarino::EError&) {
     }
     ::unlink(path.c_str());

@@ -74,12 +74,6 @@ bool TDecodeQueue::Idle()
     return FPending.empty() && FResults.empty();
 }
 
-bool TDecodeQueue::Pending(const std::string& identity)
-{
-    std::lock_guard lock(FMutex);
-    return FPending.contains(identity);
-}
-
 void TDecodeQueue::Work()
 {
     std::unique_lock lock(FMutex);

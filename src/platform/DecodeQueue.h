@@ -31,7 +31,7 @@ struct TDecoded {
 // decoded once that is done. A waiting decoding that no picture wants any more is skipped.
 // Results are handed to the callback on the thread that made the queue, in its event loop.
 //
-// Threads: Request, Pending and the Wait functions are called on the thread that made the
+// Threads: Request, Idle and the Wait functions are called on the thread that made the
 // queue. The workers are the queue's own std::threads; every hand-over between them and that
 // thread goes through FMutex, and the results' wake-up through a TWake, so the queue's
 // synchronisation is all of a kind ThreadSanitizer can see (unlike QThreadPool's and posted
@@ -52,8 +52,6 @@ public:
     void OnIdle(std::function<void()> idle) { FIdle = std::move(idle); }
     // Whether no decoding waits, runs or has a result not yet handed out.
     bool Idle();
-    // Whether a decoding of the file waits or runs.
-    bool Pending(const std::string& identity);
     // Waits until every decoding is done and hands out the results (for tests and benchmarks).
     void WaitForDone();
     // Waits until the next decoding is done or the time is up, and hands out what is done.

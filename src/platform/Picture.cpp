@@ -105,12 +105,6 @@ QSize TPicture::NaturalSize() const
     return QSize(static_cast<int>(natural >> 32), static_cast<int>(natural & 0xFFFFFFFFu));
 }
 
-std::shared_ptr<const QImage> TPicture::Rendered(QSize size) const
-{
-    if (auto render = RenderedFromSource(size))
-        return render;
-    return RenderFrom(DecodeSource(size), RenderKey(FIdentity, size), size);
-}
 
 namespace {
 

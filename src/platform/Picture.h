@@ -22,9 +22,6 @@ class TPicture {
 public:
     virtual ~TPicture() = default;
 
-    // The picture stretched to exactly size (device pixels); decodes now unless a source already
-    // covers size. May throw EError.
-    std::shared_ptr<const QImage> Rendered(QSize size) const;
     // The same, but only from a source already decoded: null when none covers size. Cheap.
     std::shared_ptr<const QImage> RenderedFromSource(QSize size) const;
     // Decodes the source for drawing at size (at least as large as the source before) and keeps

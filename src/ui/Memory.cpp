@@ -247,21 +247,6 @@ bool TfrmZoravel::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-const TCardFrame* TfrmZoravel::GetCardPanel(int col, int row) const
-{
-    return FBoard->Cell(col, row);
-}
-
-const TCardFrame* TfrmZoravel::CardPanel(int card) const
-{
-    return FBoard->Card(card);
-}
-
-const std::vector<TCardFrame>& TfrmZoravel::Panels() const
-{
-    return FBoard->Cells();
-}
-
 void TfrmZoravel::BuildBoard(int cols, int rows)
 {
     // Refuses impossible sizes before the old board is touched.

@@ -46,13 +46,10 @@ public:
     explicit TfrmZoravel(TZoravelServices services = {});
     ~TfrmZoravel() override;
 
-    // The board (read-only views for the dialogs and tests).
+    // The game and the board that shows it (read-only for the dialogs; tests reach the cells
+    // through the board).
     const TGame& Game() const { return FGame; }
     int CardCount() const { return FGame.CardCount(); }
-    const TCardFrame* GetCardPanel(int col, int row) const;
-    // The cell of a card (numbered from 1), or null.
-    const TCardFrame* CardPanel(int card) const;
-    const std::vector<TCardFrame>& Panels() const;
     TCardBoard* Board() const { return FBoard; }
 
     void BuildBoard(int cols, int rows);

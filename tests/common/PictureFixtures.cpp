@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "PictureFixtures.h"
 
+#include "Picture.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
@@ -434,6 +436,15 @@ std::string JpegDeclaring(int width, int height)
         jpeg[sof + 8] = static_cast<char>(width & 0xFF);
     }
     return jpeg;
+}
+
+std::shared_ptr<const QImage> Rendered(const pellarino::TPicture& picture, QSize size)
+{
+    if (auto render = picture.RenderedFromSource(size))
+        return render;
+    // Held while the render is made from it: the source lives as long as a render needs it.
+    const auto source = picture.DecodeSource(size);
+    return picture.RenderedFromSource(size);
 }
 
 } // namespace fixtures

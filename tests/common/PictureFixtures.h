@@ -4,8 +4,13 @@
 #include <QColor>
 #include <QImage>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace pellarino {
+class TPicture;
+}
 
 // Picture files made in memory for the tests and benchmarks; none is copied from elsewhere.
 namespace fixtures {
@@ -43,5 +48,9 @@ QImage CornerMarked(int width, int height);
 std::string JpegWithDamagedData();
 // A JPEG whose frame header declares the given size.
 std::string JpegDeclaring(int width, int height);
+
+// A picture stretched to exactly size (device pixels), as a control takes it once its decoding
+// is done: decoded now unless a source already covers size. May throw EError.
+std::shared_ptr<const QImage> Rendered(const pellarino::TPicture& picture, QSize size);
 
 } // namespace fixtures

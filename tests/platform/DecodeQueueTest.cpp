@@ -117,6 +117,9 @@ TEST_F(DecodeQueueTest, AFileWaitingIsDecodedOnceAtTheLargestSizeAskedFor)
 {
     TResults results;
     TDecodeQueue queue(results.Callback(), 1);
+    // Told once every result is handed out, not before.
+    std::size_t resultsWhenIdle = 99;
+    queue.OnIdle([&] { resultsWhenIdle = results.List.size(); });
     // The only worker is held, so the next requests wait.
     const auto gate = std::make_shared<TGatedPicture>("gate");
     queue.Request(gate, QSize(1, 1));
@@ -127,13 +130,14 @@ TEST_F(DecodeQueueTest, AFileWaitingIsDecodedOnceAtTheLargestSizeAskedFor)
     queue.Request(card1, QSize(30, 20));
     queue.Request(card2, QSize(20, 40));
     queue.Request(card1, QSize(10, 10));
-    EXPECT_TRUE(queue.Pending(card1->Identity()));
+    EXPECT_FALSE(queue.Idle());
     gate->Open();
     queue.WaitForDone();
     ASSERT_EQ(results.List.size(), 2u);
     EXPECT_EQ(results.List[1].Identity, card1->Identity());
     EXPECT_EQ(results.List[1].Source->size(), QSize(30, 40));
-    EXPECT_FALSE(queue.Pending(card1->Identity()));
+    EXPECT_TRUE(queue.Idle());
+    EXPECT_EQ(resultsWhenIdle, 2u);
 }
 
 TEST_F(DecodeQueueTest, AWaitingFileNoPictureWantsIsSkippedAndTheRunningOneCalledOffAtTheEnd)
@@ -182,6 +186,6 @@ TEST_F(DecodeQueueTest, ASizeAskedForWhileTheFileIsDecodedIsDecodedAfterItUnless
         for (const TDecoded& result : results.List)
             sources.push_back(result.Source ? result.Source->size() : QSize());
         EXPECT_EQ(sources, c.Sources);
-        EXPECT_FALSE(queue.Pending(photo->Identity()));
+        EXPECT_TRUE(queue.Idle());
     }
 }

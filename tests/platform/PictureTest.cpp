@@ -54,7 +54,7 @@ TEST_F(PictureTest, EachKnownExtensionLoadsAndDraws)
         Dir.Write(name, bytes);
         try {
             const auto picture = LoadPicture(name);
-            const auto rendered = picture->Rendered(QSize(40, 30));
+            const auto rendered = fixtures::Rendered(*picture, QSize(40, 30));
             ASSERT_TRUE(rendered) << name;
             EXPECT_EQ(rendered->size(), QSize(40, 30)) << name;
             if (name.find("wmf") == std::string::npos && name.find("emf") == std::string::npos) {
@@ -113,18 +113,18 @@ TEST_F(PictureTest, DamagedJpegDataLoadsAndFailsOnlyWhenDrawn)
     Dir.Write("kaputt.jpg", fixtures::JpegWithDamagedData());
     TPictureRef picture;
     ASSERT_NO_THROW(picture = LoadPicture("kaputt.jpg"));
-    EXPECT_EQ(FailureOf([&] { picture->Rendered(QSize(10, 10)); }), "JPEG-Fehler #" + std::to_string(JERR_NO_HUFF_TABLE));
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*picture, QSize(10, 10)); }), "JPEG-Fehler #" + std::to_string(JERR_NO_HUFF_TABLE));
 }
 
 TEST_F(PictureTest, AJpegWithTooManyScansIsRefusedWhenDrawnAndAPlainProgressiveOneDraws)
 {
     const QImage image = fixtures::Pattern(64, 48, QColor(0x42A5F5));
     Dir.Write("progressiv.jpg", fixtures::ProgressiveJpeg(image));
-    EXPECT_NO_THROW(LoadPicture("progressiv.jpg")->Rendered(QSize(32, 24)));
+    EXPECT_NO_THROW(fixtures::Rendered(*LoadPicture("progressiv.jpg"), QSize(32, 24)));
     Dir.Write("bombe.jpg", fixtures::ProgressiveJpeg(image, 600));
     TPictureRef picture;
     ASSERT_NO_THROW(picture = LoadPicture("bombe.jpg"));
-    EXPECT_EQ(FailureOf([&] { picture->Rendered(QSize(32, 24)); }), "Das Bild bombe.jpg hat zu viele Durchläufe und wird nicht gezeigt");
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*picture, QSize(32, 24)); }), "Das Bild bombe.jpg hat zu viele Durchläufe und wird nicht gezeigt");
     // The allowance shrinks with the picture's size: a few dozen scans for a large photo.
     EXPECT_EQ(JpegMaxScans(64, 48), 500);
     EXPECT_EQ(JpegMaxScans(4000, 3000), 89);
@@ -171,7 +171,7 @@ TEST_F(PictureTest, PhotosStandAsTheirExifOrientationSays)
         Dir.Write(name, fixtures::JpegWithExif(fixtures::CornerMarked(96, 48), c.Orientation));
         // Drawn small enough for a scaled decode and large, each stretched to a square card.
         for (const QSize size : {QSize(24, 24), QSize(120, 120)}) {
-            const auto rendered = LoadPicture(name)->Rendered(size);
+            const auto rendered = fixtures::Rendered(*LoadPicture(name), size);
             ASSERT_TRUE(rendered) << name;
             EXPECT_EQ(CornerOf(*rendered, IsRed), c.Red) << name << " at " << size.width();
             EXPECT_EQ(CornerOf(*rendered, IsGreen), c.Green) << name << " at " << size.width();
@@ -179,7 +179,7 @@ TEST_F(PictureTest, PhotosStandAsTheirExifOrientationSays)
     }
     // A damaged EXIF block: shown as stored, without a message.
     Dir.Write("kaputt.jpg", fixtures::JpegWithExif(fixtures::CornerMarked(96, 48), 6, true));
-    const auto rendered = LoadPicture("kaputt.jpg")->Rendered(QSize(60, 60));
+    const auto rendered = fixtures::Rendered(*LoadPicture("kaputt.jpg"), QSize(60, 60));
     ASSERT_TRUE(rendered);
     EXPECT_EQ(CornerOf(*rendered, IsRed), "TL");
     EXPECT_EQ(CornerOf(*rendered, IsGreen), "TR");
@@ -199,7 +199,7 @@ TEST_F(PictureTest, ABitmapWithinTheProgramsLimitDrawsAndOneBeyondItIsTooLarge)
     };
     // 8000 x 8000 x 4 bytes = 244 MiB: beyond Qt's own limit, within the program's.
     bitmap("gross.bmp", 8000, 8000);
-    const auto rendered = LoadPicture("gross.bmp")->Rendered(QSize(20, 20));
+    const auto rendered = fixtures::Rendered(*LoadPicture("gross.bmp"), QSize(20, 20));
     ASSERT_TRUE(rendered);
     EXPECT_EQ(rendered->size(), QSize(20, 20));
     bitmap("riesig.bmp", 8200, 8200);
@@ -211,14 +211,14 @@ TEST_F(PictureTest, AMetafileIsConvertedOnceAndItsDrawingIsBounded)
     // Beyond the element limit: refused when decoded, for every card alike.
     // (A slow machine may already run out of the conversion's time: refused all the same.)
     Dir.Write("viel.wmf", fixtures::Wmf({}, static_cast<int>(kMaxMetafileElements) + 100));
-    const std::string first = FailureOf([] { LoadPicture("viel.wmf")->Rendered(QSize(40, 30)); });
+    const std::string first = FailureOf([] { fixtures::Rendered(*LoadPicture("viel.wmf"), QSize(40, 30)); });
     EXPECT_TRUE(first == "Die Metadatei viel.wmf ist zu umfangreich" ||
                 first == "Die Metadatei viel.wmf lässt sich nicht in angemessener Zeit lesen")
         << first;
-    EXPECT_EQ(FailureOf([] { LoadPicture("viel.wmf")->Rendered(QSize(20, 10)); }), first);
+    EXPECT_EQ(FailureOf([] { fixtures::Rendered(*LoadPicture("viel.wmf"), QSize(20, 10)); }), first);
     // Within it: loads and draws.
     Dir.Write("etwas.wmf", fixtures::Wmf({}, 500));
-    EXPECT_NO_THROW(LoadPicture("etwas.wmf")->Rendered(QSize(40, 30)));
+    EXPECT_NO_THROW(fixtures::Rendered(*LoadPicture("etwas.wmf"), QSize(40, 30)));
     // A file changed on disk is converted anew.
     Dir.Write("etwas.wmf", std::string(300, '\x07'));
     EXPECT_EQ(FailureOf([] { LoadPicture("etwas.wmf"); }), "Metadatei ist ungültig");
@@ -246,10 +246,10 @@ TEST_F(PictureTest, AMetafileOfFarTooManyRecordsIsRefusedBeforeItIsConverted)
     SetMetafileConverterPath(Dir.Path("kein-umwandler"));
     for (const char* name : {"viele.wmf", "viele.emf"}) {
         Dir.Write(name, std::string(name).ends_with(".emf") ? fixtures::Emf(200000) : fixtures::Wmf({}, 100000));
-        EXPECT_EQ(FailureOf([&] { LoadPicture(name)->Rendered(QSize(40, 30)); }), std::string("Die Metadatei ") + name + " ist zu umfangreich");
+        EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*LoadPicture(name), QSize(40, 30)); }), std::string("Die Metadatei ") + name + " ist zu umfangreich");
     }
     Dir.Write("klein.wmf", fixtures::Wmf({}, 5));
-    EXPECT_EQ(FailureOf([] { LoadPicture("klein.wmf")->Rendered(QSize(40, 30)); }),
+    EXPECT_EQ(FailureOf([] { fixtures::Rendered(*LoadPicture("klein.wmf"), QSize(40, 30)); }),
               "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt");
     SetMetafileConverterPath(converter);
 }
@@ -274,7 +274,7 @@ TEST_F(PictureTest, TheContentDecidesOverTheNameWhereItShowsAKnownFormat)
     for (const auto& [name, bytes] : cases) {
         Dir.Write(name, bytes);
         try {
-            const auto rendered = LoadPicture(name)->Rendered(QSize(16, 12));
+            const auto rendered = fixtures::Rendered(*LoadPicture(name), QSize(16, 12));
             ASSERT_TRUE(rendered) << name;
             if (name != "emf.wmf") {
                 EXPECT_NEAR(rendered->pixelColor(1, 1).green(), 0xBB, 24) << name;
@@ -303,7 +303,7 @@ TEST_F(PictureTest, HeifPhotosStandAsTheirContainerTurnsThem)
     for (const auto& c : cases) {
         const std::string name = "foto" + std::to_string(c.Orientation) + ".heic";
         Dir.Write(name, fixtures::Heif(fixtures::CornerMarked(96, 48), false, c.Orientation));
-        const auto rendered = LoadPicture(name)->Rendered(QSize(60, 60));
+        const auto rendered = fixtures::Rendered(*LoadPicture(name), QSize(60, 60));
         ASSERT_TRUE(rendered) << name;
         EXPECT_EQ(CornerOf(*rendered, IsRed), c.Red) << name;
         EXPECT_EQ(CornerOf(*rendered, IsGreen), c.Green) << name;
@@ -317,7 +317,7 @@ TEST_F(PictureTest, TransparentAreasStayTransparentForTheControlToFill)
     for (const char* format : {"png", "gif", "webp"}) {
         const std::string name = std::string("leer.") + format;
         Dir.Write(name, fixtures::Encoded(image, format));
-        const auto rendered = LoadPicture(name)->Rendered(QSize(8, 8));
+        const auto rendered = fixtures::Rendered(*LoadPicture(name), QSize(8, 8));
         ASSERT_TRUE(rendered) << name;
         EXPECT_EQ(qAlpha(rendered->pixel(4, 4)), 0) << name;
     }
@@ -354,23 +354,23 @@ TEST_F(PictureTest, DamagedFilesOfEveryKindGiveTheirKindsMessage)
     };
     for (const auto& c : cases) {
         Dir.Write(c.Name, c.Bytes);
-        EXPECT_EQ(FailureOf([&] { LoadPicture(c.Name)->Rendered(QSize(16, 16)); }), c.Message) << c.Name;
+        EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*LoadPicture(c.Name), QSize(16, 16)); }), c.Message) << c.Name;
     }
 }
 
 TEST_F(PictureTest, ControlsShowingTheSameUnchangedFileShareOneDecodedPicture)
 {
     const std::string path = Dir.Write("rueckseite.jpg", fixtures::Jpeg(fixtures::Pattern(64, 64, Qt::darkBlue)));
-    const auto first = LoadPicture("rueckseite.jpg")->Rendered(QSize(30, 20));
-    const auto second = LoadPicture("rueckseite.jpg")->Rendered(QSize(30, 20));
+    const auto first = fixtures::Rendered(*LoadPicture("rueckseite.jpg"), QSize(30, 20));
+    const auto second = fixtures::Rendered(*LoadPicture("rueckseite.jpg"), QSize(30, 20));
     EXPECT_EQ(first.get(), second.get());
-    EXPECT_NE(LoadPicture("rueckseite.jpg")->Rendered(QSize(31, 20)).get(), first.get());
+    EXPECT_NE(fixtures::Rendered(*LoadPicture("rueckseite.jpg"), QSize(31, 20)).get(), first.get());
 
     // A changed file is decoded anew at its next load.
     Dir.Write("rueckseite.jpg", fixtures::Jpeg(fixtures::Pattern(64, 64, Qt::yellow)));
     utimbuf times{1000, 1000};
     ::utime(path.c_str(), &times);
-    const auto changed = LoadPicture("rueckseite.jpg")->Rendered(QSize(30, 20));
+    const auto changed = fixtures::Rendered(*LoadPicture("rueckseite.jpg"), QSize(30, 20));
     EXPECT_NE(changed.get(), first.get());
     EXPECT_NE(changed->pixel(0, 0), first->pixel(0, 0));
 }
@@ -380,7 +380,7 @@ TEST_F(PictureTest, DecodedPicturesAreReleasedWithTheirLastControl)
     Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(64, 64, Qt::green)));
     const auto before = TPictureCache::Instance().LiveEntries();
     {
-        const auto rendered = LoadPicture("foto.jpg")->Rendered(QSize(17, 13));
+        const auto rendered = fixtures::Rendered(*LoadPicture("foto.jpg"), QSize(17, 13));
         EXPECT_EQ(TPictureCache::Instance().LiveEntries(), before + 2); // the render and its source
     }
     EXPECT_EQ(TPictureCache::Instance().LiveEntries(), before);
@@ -390,17 +390,17 @@ TEST_F(PictureTest, ASmallerSizeIsMadeFromTheKeptSourceAndALargerOneReadsTheFile
 {
     Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(640, 480, QColor(0x8E24AA))));
     const TPictureRef picture = LoadPicture("foto.jpg");
-    const auto shown = picture->Rendered(QSize(40, 30));
+    const auto shown = fixtures::Rendered(*picture, QSize(40, 30));
     // The source is about the size drawn, never the whole photo.
     const auto source = picture->DecodeSource(QSize(40, 30));
     EXPECT_EQ(source->size(), QSize(40, 30));
     // The file is gone: what is smaller comes from the source, what is larger needs the file.
     ASSERT_EQ(::unlink("foto.jpg"), 0);
-    const auto smaller = picture->Rendered(QSize(20, 15));
+    const auto smaller = fixtures::Rendered(*picture, QSize(20, 15));
     EXPECT_EQ(smaller->size(), QSize(20, 15));
     EXPECT_EQ(QColor(smaller->pixel(10, 7)).name(), QColor(shown->pixel(20, 15)).name());
     EXPECT_EQ(picture->RenderedFromSource(QSize(80, 60)), nullptr);
-    EXPECT_EQ(FailureOf([&] { picture->Rendered(QSize(80, 60)); }), "Datei foto.jpg kann nicht geöffnet werden");
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*picture, QSize(80, 60)); }), "Datei foto.jpg kann nicht geöffnet werden");
 }
 
 TEST_F(PictureTest, ADecodingCalledOffStopsWithoutAMessage)
@@ -445,7 +445,7 @@ TEST_F(PictureTest, AnIconDrawsItsSmallestImageThatCoversTheSizeElseItsLargest)
         // A file of its own each time: a file's decoded source only ever grows.
         const std::string name = "symbol" + std::to_string(n++) + ".ico";
         Dir.Write(name, icon);
-        const auto rendered = LoadPicture(name)->Rendered(c.Size);
+        const auto rendered = fixtures::Rendered(*LoadPicture(name), c.Size);
         EXPECT_EQ(QColor(rendered->pixel(c.Size.width() / 2, c.Size.height() / 2)).name(), c.Drawn.name())
             << c.Size.width() << "x" << c.Size.height();
     }

@@ -22,7 +22,7 @@ bool Near(QRgb drawn, QColor expected)
 // are known without decoding anything.
 void CheckCardDrawn(TfrmZoravel& window, const QImage& board, int card)
 {
-    const TCardFrame* cell = window.CardPanel(card);
+    const TCardFrame* cell = window.Board()->Card(card);
     const QRect frame = cell->geometry().translated(-window.Board()->pos());
     const QPalette& pal = window.Board()->palette();
     QCOMPARE(board.pixel(frame.topLeft()), pal.color(QPalette::Light).rgb());
@@ -144,7 +144,7 @@ private slots:
         TfrmZoravel& w = *test.Window;
         QVERIFY(test.Show());
         w.btnNeuClick();
-        const QRect frame = w.CardPanel(6)->geometry().translated(-w.Board()->pos());
+        const QRect frame = w.Board()->Card(6)->geometry().translated(-w.Board()->pos());
         QTest::mouseClick(w.Board(), Qt::LeftButton, {}, frame.topLeft() + QPoint(1, 1));
         QCOMPARE(w.Game().Turned(), 0);
         // Pressed on one card and released on another: no click either.

@@ -10,6 +10,7 @@
 #include "MediaPlayer.h"
 #include "Picture.h"
 #include "ProgramStyle.h"
+#include "PictureFixtures.h"
 #include "UiFixtures.h"
 
 #include <QLabel>
@@ -194,11 +195,11 @@ private slots:
         const QImage shot = w.Board()->grab().toImage();
         QCOMPARE(shot.devicePixelRatio(), ratio);
         // A card's face: the picture decoded and stretched to its device pixels, pixel for pixel.
-        const TCardFrame& card = *w.CardPanel(1);
+        const TCardFrame& card = *w.Board()->Card(1);
         const QRect place = card.ImageRect().translated(-w.Board()->pos());
         const QRect device(QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
                            QSize(qRound(place.width() * ratio), qRound(place.height() * ratio)));
-        const auto expected = LoadPicture(w.Game().PlayList()[w.Game().Card(1).PicIndex])->Rendered(device.size());
+        const auto expected = fixtures::Rendered(*LoadPicture(w.Game().PlayList()[w.Game().Card(1).PicIndex]), device.size());
         const QImage face = shot.copy(device);
         QCOMPARE(face.size(), expected->size());
         long long difference = 0;

@@ -46,12 +46,12 @@ private slots:
         QCOMPARE(w.sttTitle->text(), QStringLiteral("Pellarino"));
         // The whole window, frame included (the offscreen platform draws a frame of 2 pixels).
         QCOMPARE(w.frameGeometry().size(), QSize(700, 600));
-        QCOMPARE(w.Panels().size(), std::size_t{20});
+        QCOMPARE(w.Board()->Cells().size(), std::size_t{20});
         QCOMPARE(w.Game().CardsBuilt(), 20);
         for (int n = 1; n <= 20; ++n) {
             QCOMPARE(w.Game().Card(n).PicIndex, -1);
-            QVERIFY(!w.CardPanel(n)->HasPicture());
-            QCOMPARE(w.CardPanel(n)->Tag(), n);
+            QVERIFY(!w.Board()->Card(n)->HasPicture());
+            QCOMPARE(w.Board()->Card(n)->Tag(), n);
         }
         QVERIFY(w.mnuNoDoubles->isChecked());
         QVERIFY(w.mnuMusik->isChecked());
@@ -96,17 +96,17 @@ private slots:
         QVERIFY(test.Show());
         for (const QSize size : {QSize(3, 3), QSize(5, 4), QSize(7, 3)}) {
             w.BuildBoard(size.width(), size.height());
-            QCOMPARE(w.Panels().size(), std::size_t(size.width() * size.height()));
+            QCOMPARE(w.Board()->Cells().size(), std::size_t(size.width() * size.height()));
             for (int col = 1; col <= size.width(); ++col)
                 for (int row = 1; row <= size.height(); ++row) {
                     const int card = CardNumber(col, row, size.height());
-                    QCOMPARE(w.GetCardPanel(col, row)->Tag(), card);
-                    QCOMPARE(w.CardPanel(card), w.GetCardPanel(col, row));
-                    const QRect first = w.GetCardPanel(1, 1)->geometry();
-                    QCOMPARE(w.CardPanel(card)->pos(), first.topLeft() + QPoint((col - 1) * first.width(), (row - 1) * first.height()));
+                    QCOMPARE(w.Board()->Cell(col, row)->Tag(), card);
+                    QCOMPARE(w.Board()->Card(card), w.Board()->Cell(col, row));
+                    const QRect first = w.Board()->Cell(1, 1)->geometry();
+                    QCOMPARE(w.Board()->Card(card)->pos(), first.topLeft() + QPoint((col - 1) * first.width(), (row - 1) * first.height()));
                 }
-            QVERIFY(w.CardPanel(0) == nullptr);
-            QVERIFY(w.CardPanel(size.width() * size.height() + 1) == nullptr);
+            QVERIFY(w.Board()->Card(0) == nullptr);
+            QVERIFY(w.Board()->Card(size.width() * size.height() + 1) == nullptr);
         }
     }
 
@@ -122,7 +122,7 @@ private slots:
         const int tops[] = {0, 127, 254, 381};
         for (int i = 1; i <= 5; ++i)
             for (int j = 1; j <= 4; ++j) {
-                const TCardFrame* frame = w.GetCardPanel(i, j);
+                const TCardFrame* frame = w.Board()->Cell(i, j);
                 QCOMPARE(frame->size(), QSize(134, 127));
                 QCOMPARE(InPanMain(w, frame), QPoint(lefts[i - 1], tops[j - 1]));
             }
@@ -167,7 +167,7 @@ private slots:
         w.panMain->resize(4, 100);
         w.panTop->resize(100, 34);
         w.FormResize();
-        QCOMPARE(w.GetCardPanel(5, 4)->width(), 0);
+        QCOMPARE(w.Board()->Cell(5, 4)->width(), 0);
         QCOMPARE(w.sttTitle->x(), 0);
     }
 
@@ -179,7 +179,7 @@ private slots:
         TfrmZoravel& w = *test.Window;
         QVERIFY(test.Show());
         QCOMPARE(boxes.Shown, QStringList{"error: Datei Bilderliste.TXT kann nicht geöffnet werden."});
-        QVERIFY(w.Panels().empty());
+        QVERIFY(w.Board()->Cells().empty());
         QCOMPARE(w.CardCount(), 20);
         QCOMPARE(w.Game().CardsBuilt(), 0);
         QVERIFY(w.MediaPlayer1->isVisible());
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(!w.mnuNoDoubles->isChecked());
         QCOMPARE(w.Game().Cols(), 6);
         QCOMPARE(w.Game().Rows(), 3);
-        QCOMPARE(w.Panels().size(), std::size_t{18});
+        QCOMPARE(w.Board()->Cells().size(), std::size_t{18});
         QCOMPARE(w.pos(), QPoint(30, 20));
         QCOMPARE(w.size(), QSize(600, 500));
     }

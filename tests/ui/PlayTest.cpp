@@ -82,7 +82,7 @@ private slots:
             if (w.Game().Card(card).PicIndex != -1) {
                 Click(w, card);
                 QCOMPARE(Showing(w, card), NameOf(w.Game(), card));
-                QVERIFY(w.CardPanel(card)->HasPicture());
+                QVERIFY(w.Board()->Card(card)->HasPicture());
                 break;
             }
         QCOMPARE(boxes.Shown, QStringList());
@@ -287,7 +287,7 @@ private slots:
         Click(w, 19);
         Click(w, 20);
         // The judging's rule is the core's; here the window's new cells are left alone.
-        QCOMPARE(w.Panels().size(), std::size_t{9});
+        QCOMPARE(w.Board()->Cells().size(), std::size_t{9});
         for (int n = 1; n <= 9; ++n)
             QCOMPARE(Showing(w, n), QString());
         // No click turns a card of the new board until the next deal.

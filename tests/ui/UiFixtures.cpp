@@ -84,7 +84,7 @@ TWindowUnderTest::~TWindowUnderTest()
 
 QString Showing(TfrmZoravel& window, int card)
 {
-    const TCardFrame* cell = window.CardPanel(card);
+    const TCardFrame* cell = window.Board()->Card(card);
     if (!cell || !cell->HasPicture())
         return QString();
     const QString name = QString::fromStdString(cell->Picture()->ShownName());
@@ -95,6 +95,6 @@ QString Showing(TfrmZoravel& window, int card)
 
 QPoint OnCard(const TfrmZoravel& window, int card)
 {
-    const TCardFrame* cell = window.CardPanel(card);
+    const TCardFrame* cell = window.Board()->Card(card);
     return cell->ImageRect().center() - window.Board()->pos();
 }
