@@ -191,9 +191,7 @@ const TCardFrame* TCardBoard::CellAt(QPoint inBoardArea) const
 
 QSize TCardBoard::Target(const TCardFrame& cell) const
 {
-    const QRect place = cell.ImageRect();
-    const qreal ratio = devicePixelRatioF();
-    return QSize(qMax(1, qRound(place.width() * ratio)), qMax(1, qRound(place.height() * ratio)));
+    return DevicePixels(*this, cell.ImageRect().size());
 }
 
 void TCardBoard::paintEvent(QPaintEvent* event)

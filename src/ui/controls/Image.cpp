@@ -2,6 +2,7 @@
 #include "Image.h"
 
 #include "DecodeQueue.h"
+#include "WindowLook.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -49,9 +50,7 @@ void TImage::Clear()
 
 QSize TImage::Target() const
 {
-    const qreal ratio = devicePixelRatioF();
-    const QSize place = Place().size();
-    return QSize(qMax(1, qRound(place.width() * ratio)), qMax(1, qRound(place.height() * ratio)));
+    return DevicePixels(*this, Place().size());
 }
 
 TDecodeQueue& TImage::Queue()

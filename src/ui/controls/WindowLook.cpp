@@ -103,4 +103,10 @@ void CentreOnScreen(QWidget* window)
     Centre(window, frame);
 }
 
+QSize DevicePixels(const QWidget& control, QSize place)
+{
+    const qreal ratio = control.devicePixelRatioF();
+    return QSize(qMax(1, qRound(place.width() * ratio)), qMax(1, qRound(place.height() * ratio)));
+}
+
 } // namespace pellarino
