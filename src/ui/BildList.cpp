@@ -38,6 +38,15 @@ TfrmBildList* frmBildList = nullptr;
 
 namespace {
 
+// The editor's rule for a picture already in the list: the same file name in any letter case,
+// compared as the user's locale compares.
+QCollator NameCollator()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 // A field in the tooltip's colours: its background and its text together, so a dark palette
 // with light tooltips keeps the text readable.
 QPalette TooltipColours(QPalette palette)
@@ -255,12 +264,7 @@ void TfrmBildList::lbxBilderClick()
     if (view.Preview == TListEditor::TLineView::TPreview::Hide) {
         imgVorschau->hide();
     } else if (view.Preview == TListEditor::TLineView::TPreview::Load) {
-        try {
-            imgVorschau->LoadFromFile(view.PicturePath);
-            imgVorschau->show();
-        } catch (const std::exception&) {
-            imgVorschau->hide();
-        }
+        imgVorschau->setVisible(imgVorschau->LoadQuietly(view.PicturePath));
     }
 }
 
@@ -285,8 +289,7 @@ void TfrmBildList::popNewClick()
     const std::string full = chosen->toStdString();
     const QString name = QString::fromStdString(FileNamePart(full));
 
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = NameCollator();
     const int duplicate = FEditor.FindRow([&](const std::string& row) { return collator.compare(QString::fromStdString(row), name) == 0; });
     if (duplicate >= 0) {
         SelectRow(duplicate);
@@ -305,10 +308,9 @@ void TfrmBildList::popNewClick()
 void TfrmBildList::AddDropped(const QList<QUrl>& urls, int row)
 {
     const TDroppedFiles dropped = CollectDroppedFiles(urls);
-    // The duplicate test of the dialog, by file name in any letter case, also among the files
-    // of this drop; a sorted set of the names keeps a drop of thousands quick.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // The duplicate test of the dialog, also among the files of this drop; a sorted set of the
+    // names keeps a drop of thousands quick.
+    const QCollator collator = NameCollator();
     const auto before = [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
     std::set<QString, decltype(before)> names(before);
     for (const auto& shown : FEditor.Rows())

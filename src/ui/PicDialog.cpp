@@ -92,12 +92,9 @@ std::optional<QString> RunPicDialog(QWidget* parent)
         preview->Clear();
         if (!QFileInfo(path).isFile())
             return;
-        try {
-            preview->LoadFromFile(path.toStdString());
+        // The pane stays in place (the dialog's layout keeps its column), empty on failure.
+        if (preview->LoadQuietly(path.toStdString()))
             preview->show();
-        } catch (const std::exception&) {
-            preview->Clear();
-        }
     });
     // The list of types is as wide as its longest entry, so "Alle" shows every type it takes;
     // the dialog grows to make room.

@@ -244,6 +244,28 @@ private slots:
         QVERIFY2(qBlue(topLeft) > 180 && qRed(topLeft) < 90, qPrintable(QColor(topLeft).name()));
     }
 
+    void APreviewThatFailsShowsNoBoxAndHides()
+    {
+        TGameFolder folder;
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/kaputt.jpg")), fixtures::JpegWithDamagedData()));
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/gut.jpg")), fixtures::Jpeg(fixtures::Pattern(40, 30, Qt::green))));
+        folder.WriteList("Bilder\\fehlt.jpg\r\nBilder\\kaputt.jpg\r\nBilder\\gut.jpg\r\n");
+        TRecordingBoxes boxes;
+        TfrmBildList editor(nullptr);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        // Missing (fails while loading), damaged past its header (fails while decoding), sound.
+        const bool shown[] = {false, false, true};
+        for (int row = 0; row < 3; ++row) {
+            editor.lbxBilder->setCurrentRow(row);
+            editor.imgVorschau->WaitForPicture(5000);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(editor.imgVorschau->isVisible(), shown[row]);
+        }
+        QCOMPARE(boxes.Shown, QStringList());
+    }
+
     void TheWindowIsLaidOutAsDesigned()
     {
         TGameFolder folder;

@@ -22,6 +22,17 @@ void TImage::LoadFromFile(const std::string& storedPath)
     SetPicture(LoadPicture(storedPath));
 }
 
+bool TImage::LoadQuietly(const std::string& storedPath)
+{
+    try {
+        LoadFromFile(storedPath);
+        return true;
+    } catch (const std::exception&) {
+        Clear();
+        return false;
+    }
+}
+
 void TImage::SetPicture(TPictureRef picture)
 {
     FSlot.Set(std::move(picture));

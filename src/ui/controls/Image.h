@@ -22,6 +22,9 @@ public:
 
     // Loads a picture file (as LoadPicture); on failure the control keeps what it showed.
     void LoadFromFile(const std::string& storedPath);
+    // Loads a picture file for a preview: a file that fails empties the control, with no box.
+    // Whether it loaded.
+    bool LoadQuietly(const std::string& storedPath);
     void SetPicture(TPictureRef picture);
     void Clear();
     bool HasPicture() const { return FSlot.Picture() != nullptr; }
