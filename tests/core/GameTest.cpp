@@ -831,30 +831,34 @@ TEST_F(GameTest, ANestedRebuildDuringTheDealPauseStopsTheDeal)
 
 TEST_F(GameTest, ANestedDealOrRebuildDuringJudgingAppliesNothing)
 {
-    for (const bool rebuild : {false, true}) {
+    // Cards 19 and 20 are judged, so a smaller rebuilt table lacks them.
+    const struct {
+        const char* Name;
+        std::function<void(TGame&)> Nested;
+        int CardsBuilt;
+        bool CardsInPlay; // every card face down and in play (a fresh deal), else none in play
+    } cases[] = {
+        {"deal", [](TGame& game) { game.Deal(true); }, 20, true},
+        {"rebuild", [](TGame& game) { game.BuildBoard(3, 3); }, 9, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         Seeded.Seed(22);
         View = TRecordingView();
         auto game = Make(Seeded, 5, 4, 10);
         game->Deal(true);
-        // Judge cards 19 and 20 so a smaller rebuilt table lacks them.
         game->CardClick(19);
         View.OnPause = [&](int) {
             View.OnPause = nullptr;
-            if (rebuild)
-                game->BuildBoard(3, 3);
-            else
-                game->Deal(true);
+            c.Nested(*game);
         };
         game->CardClick(20);
-        EXPECT_EQ(game->Turned(), 0) << rebuild;
-        if (rebuild) {
-            EXPECT_EQ(game->CardsBuilt(), 9);
-        } else {
-            EXPECT_TRUE(game->GameOn());
-            for (int n = 1; n <= 20; ++n) {
-                EXPECT_FALSE(game->Card(n).FaceUp) << n;
-                EXPECT_NE(game->Card(n).PicIndex, -1) << n;
-            }
+        EXPECT_EQ(game->Turned(), 0);
+        EXPECT_TRUE(game->GameOn());
+        ASSERT_EQ(game->CardsBuilt(), c.CardsBuilt);
+        for (int n = 1; n <= game->CardsBuilt(); ++n) {
+            EXPECT_FALSE(game->Card(n).FaceUp) << n;
+            EXPECT_EQ(game->Card(n).PicIndex != -1, c.CardsInPlay) << n;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "PictureFixtures.h"
 #include "UiFixtures.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace pellarino;
@@ -121,8 +122,8 @@ private slots:
 
     void AWindowNotOnTheScreenWaitsForNoPictures()
     {
-        // Nothing is drawn where nobody can see it, so nothing would ever arrive: the wait, even
-        // without a limit, returns at once. (Missing, it never returns: CTest's limit ends it.)
+        // Nothing is drawn where nobody can see it, so nothing would ever arrive: the wait returns
+        // at once instead of running into its limit (without the rule it would never return).
         TGameFolder folder;
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
@@ -130,7 +131,10 @@ private slots:
         w.btnAllClick();
         QVERIFY(!w.isVisible());
         QVERIFY(w.Board()->PicturesMissing() > 0);
-        QVERIFY(!w.Board()->WaitForPictures());
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!w.Board()->WaitForPictures(10000));
+        QVERIFY2(waited.elapsed() < 5000, "waited for pictures nobody can see");
         // Once on the screen, it waits until they are drawn.
         QVERIFY(test.Show());
         QVERIFY(w.Board()->WaitForPictures());

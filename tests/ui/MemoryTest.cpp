@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <array>
+#include <vector>
+
 using namespace pellarino;
 
 namespace {
@@ -94,19 +97,26 @@ private slots:
         TWindowUnderTest test(folder);
         TfrmZoravel& w = *test.Window;
         QVERIFY(test.Show());
-        for (const QSize size : {QSize(3, 3), QSize(5, 4), QSize(7, 3)}) {
-            w.BuildBoard(size.width(), size.height());
-            QCOMPARE(w.Board()->Cells().size(), std::size_t(size.width() * size.height()));
-            for (int col = 1; col <= size.width(); ++col)
-                for (int row = 1; row <= size.height(); ++row) {
-                    const int card = CardNumber(col, row, size.height());
-                    QCOMPARE(w.Board()->Cell(col, row)->Tag(), card);
-                    QCOMPARE(w.Board()->Card(card), w.Board()->Cell(col, row));
-                    const QRect first = w.Board()->Cell(1, 1)->geometry();
-                    QCOMPARE(w.Board()->Card(card)->pos(), first.topLeft() + QPoint((col - 1) * first.width(), (row - 1) * first.height()));
-                }
+        // Each board with the numbers of some of its cells, column by column from the top left.
+        const struct {
+            QSize Size;
+            std::vector<std::array<int, 3>> Cells; // column, row, card
+        } cases[] = {
+            {QSize(3, 3), {{1, 1, 1}, {1, 3, 3}, {2, 1, 4}, {3, 2, 8}, {3, 3, 9}}},
+            {QSize(5, 4), {{1, 1, 1}, {1, 4, 4}, {2, 1, 5}, {3, 3, 11}, {5, 4, 20}}},
+            {QSize(7, 3), {{1, 2, 2}, {2, 1, 4}, {4, 2, 11}, {7, 1, 19}, {7, 3, 21}}},
+        };
+        for (const auto& c : cases) {
+            w.BuildBoard(c.Size.width(), c.Size.height());
+            QCOMPARE(w.Board()->Cells().size(), std::size_t(c.Size.width() * c.Size.height()));
+            const QRect first = w.Board()->Cell(1, 1)->geometry();
+            for (const auto& [col, row, card] : c.Cells) {
+                QCOMPARE(w.Board()->Cell(col, row)->Tag(), card);
+                QCOMPARE(w.Board()->Card(card), w.Board()->Cell(col, row));
+                QCOMPARE(w.Board()->Card(card)->pos(), first.topLeft() + QPoint((col - 1) * first.width(), (row - 1) * first.height()));
+            }
             QVERIFY(w.Board()->Card(0) == nullptr);
-            QVERIFY(w.Board()->Card(size.width() * size.height() + 1) == nullptr);
+            QVERIFY(w.Board()->Card(c.Size.width() * c.Size.height() + 1) == nullptr);
         }
     }
 
