@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
 
+// A self-pipe rather than a TWake: the handler may touch nothing but a sig_atomic_t and call
+// write(), and the byte it writes says which signal came, which an eventfd's counter cannot.
 // Written by the constructor before the handlers are installed, read by the handler only.
 volatile std::sig_atomic_t gWriteEnd = -1;
 // Set by the handler; a signal that finds it set ends the program.
