@@ -131,13 +131,21 @@ class GameFolderTest(unittest.TestCase):
             self.proc.wait()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def start(self):
+    def start(self, stderr=subprocess.DEVNULL):
+        """Starts the program in the game folder with the test's settings folder; stderr=None lets
+        its standard error (a sanitizer's report, a crash report) reach the test's output."""
         env = dict(os.environ, XDG_CONFIG_HOME=self.config)
         env.pop("QT_QPA_PLATFORM", None)
         # SDL's default driver: where no sound device exists the program must fall back by itself.
         env.pop("SDL_AUDIODRIVER", None)
-        self.proc = subprocess.Popen([EXE], cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen([EXE], cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=stderr)
         return self.proc
+
+    def write_settings(self, values):
+        """The settings file the next start reads: these DWORD values, in the order given."""
+        os.makedirs(os.path.dirname(self.settings), exist_ok=True)
+        with open(self.settings, "wb") as f:
+            f.write(settings_file(values))
 
     def wait_exit(self, timeout=20):
         return self.proc.wait(timeout=timeout)

@@ -9,7 +9,7 @@ import unittest
 
 import pyatspi
 
-from pellarino_x import Board, GameFolderTest, WithOpenbox, choose, settings_file, wait_until
+from pellarino_x import Board, GameFolderTest, WithOpenbox, choose, wait_until
 
 
 def find_all(root, predicate, limit=2000):
@@ -44,10 +44,8 @@ class AccessibilityTest(WithOpenbox, GameFolderTest):
         # The accessibility bus starts on the first client's call, as a desktop session starts it
         # at login: Qt joins it when it appears, so it must be there before the program starts.
         pyatspi.Registry.getDesktop(0)
-        os.makedirs(os.path.dirname(self.settings), exist_ok=True)
-        with open(self.settings, "wb") as f:
-            f.write(settings_file([("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", 5), ("Hoehe", 4), ("Top", 40), ("Left", 40),
-                                   ("Width", 700), ("Height", 600)]))
+        self.write_settings([("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", 5), ("Hoehe", 4), ("Top", 40), ("Left", 40),
+                                   ("Width", 700), ("Height", 600)])
 
     def application(self):
         desktop = pyatspi.Registry.getDesktop(0)

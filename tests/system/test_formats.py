@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, WithOpenbox, choose, click, is_back, key, screenshot, settings_file, wait_until
+from pellarino_x import Board, GameFolderTest, WithOpenbox, choose, click, is_back, key, screenshot, wait_until
 
 FORMAT_PICTURES = os.environ.get("PELLARINO_FORMAT_PICTURES", "")
 NEW_FORMATS = ("rot.png", "orange.gif", "gelb.tif", "gruen.webp", "lila.heic", "tuerkis.avif")
@@ -41,10 +41,8 @@ class FormatsTest(WithOpenbox, GameFolderTest):
                 if os.path.exists(os.path.join(self.made, name)):
                     shutil.copy(os.path.join(self.made, name), os.path.join(self.folder, "Bilder"))
                 f.write(b"Bilder\\" + name.encode() + b"\r\n")
-        os.makedirs(os.path.dirname(self.settings), exist_ok=True)
-        with open(self.settings, "wb") as f:
-            f.write(settings_file([("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", 4), ("Hoehe", 3), ("Top", 40), ("Left", 40),
-                                   ("Width", 640), ("Height", 520)]))
+        self.write_settings([("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", 4), ("Hoehe", 3), ("Top", 40), ("Left", 40),
+                                   ("Width", 640), ("Height", 520)])
 
     def start_board(self):
         self.start()

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import EXE, Board, GameFolderTest, choose, click, wait_until
+from pellarino_x import Board, GameFolderTest, choose, click, wait_until
 
 NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"}
 
@@ -79,9 +79,7 @@ class SignalTest(GameFolderTest):
         self.assertEqual(self.wait_exit(timeout=5), -signal.SIGTERM)
 
     def test_a_crash_leaves_a_german_line_and_a_backtrace_and_keeps_its_signal(self):
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config)
-        env.pop("QT_QPA_PLATFORM", None)
-        self.proc = subprocess.Popen([EXE], cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.start(stderr=subprocess.PIPE)
         self.assertIsNotNone(self.screen.find("Memory"))
         self.proc.send_signal(signal.SIGSEGV)
         _, errors = self.proc.communicate(timeout=10)

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import EXE, Board, GameFolderTest, Pinger, choose, is_back, key, screenshot, wait_until, xdotool
+from pellarino_x import Board, GameFolderTest, Pinger, choose, is_back, key, screenshot, wait_until, xdotool
 
 STRESS_PHOTOS = os.environ.get("PELLARINO_STRESS_PHOTOS", "")
 PHOTOS = int(os.environ.get("PELLARINO_STRESS_COUNT", "400"))
@@ -16,28 +16,16 @@ PHOTOS = int(os.environ.get("PELLARINO_STRESS_COUNT", "400"))
 PATIENCE = float(os.environ.get("PELLARINO_STRESS_PATIENCE", "120"))
 
 
-def settings_file(cols, rows):
-    values = {"IsMusik": 0, "IsNoDoppelt": 0, "Breite": cols, "Hoehe": rows, "Top": 0, "Left": 0, "Width": 1200, "Height": 1000}
-    lines = ["REGEDIT4", "", "[HKEY_CURRENT_USER\\Software\\Arvelstad\\Pellarino]"]
-    lines += ['"%s"=dword:%08x' % item for item in values.items()]
-    return ("\r\n".join(lines) + "\r\n").encode("ascii")
-
-
 class StressTest(GameFolderTest):
     def setUp(self):
         super().setUp()
         subprocess.run([STRESS_PHOTOS, self.folder, str(PHOTOS)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.makedirs(os.path.dirname(self.settings), exist_ok=True)
-        with open(self.settings, "wb") as f:
-            f.write(settings_file(50, 45))
+        self.write_settings([("IsMusik", 0), ("IsNoDoppelt", 0), ("Breite", 50), ("Hoehe", 45), ("Top", 0), ("Left", 0),
+                             ("Width", 1200), ("Height", 1000)])
 
     def start(self):
         # Its standard error reaches the test's output: a sanitizer's report, or the crash report.
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config)
-        env.pop("QT_QPA_PLATFORM", None)
-        env.pop("SDL_AUDIODRIVER", None)
-        self.proc = subprocess.Popen([EXE], cwd=self.folder, env=env, stdout=subprocess.DEVNULL)
-        return self.proc
+        return super().start(stderr=None)
 
     def alive(self):
         self.assertIsNone(self.proc.poll(), "the program is gone")
