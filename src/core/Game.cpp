@@ -244,8 +244,9 @@ void TGame::Judge(int first, int second)
                        !(FView.PictureShown(a) && FView.PictureShown(b));
          ++step)
         FView.PauseStep();
-    // A card turned down meanwhile ends the pause: there is nothing left to judge.
-    for (int step = 0; step < (match ? 2 : 4) && !FJudgedWithdrawn; ++step)
+    // A card turned down meanwhile, or a deal or rebuild, ends the pause: there is nothing left
+    // to judge.
+    for (int step = 0; step < (match ? 2 : 4) && generation == FGeneration && !FJudgedWithdrawn; ++step)
         FView.PauseStep();
     // A deal or rebuild inside the pause replaced the cards that were judged.
     if (generation != FGeneration) {

@@ -837,9 +837,10 @@ TEST_F(GameTest, ANestedDealOrRebuildDuringJudgingAppliesNothing)
         std::function<void(TGame&)> Nested;
         int CardsBuilt;
         bool CardsInPlay; // every card face down and in play (a fresh deal), else none in play
+        int Pauses;       // in all: the first deal's, the judging's first step, a nested deal's
     } cases[] = {
-        {"deal", [](TGame& game) { game.Deal(true); }, 20, true},
-        {"rebuild", [](TGame& game) { game.BuildBoard(3, 3); }, 9, false},
+        {"deal", [](TGame& game) { game.Deal(true); }, 20, true, 3},
+        {"rebuild", [](TGame& game) { game.BuildBoard(3, 3); }, 9, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -853,6 +854,8 @@ TEST_F(GameTest, ANestedDealOrRebuildDuringJudgingAppliesNothing)
             c.Nested(*game);
         };
         game->CardClick(20);
+        // The judging's pause ends with the command: nothing is left for it to judge.
+        EXPECT_EQ(View.Pauses, c.Pauses);
         EXPECT_EQ(game->Turned(), 0);
         EXPECT_TRUE(game->GameOn());
         ASSERT_EQ(game->CardsBuilt(), c.CardsBuilt);
