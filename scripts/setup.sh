@@ -4,6 +4,7 @@
 # not run as root.
 #   setup.sh play   what building, packaging and playing need
 #   setup.sh        all of that and everything the tests, benchmarks and fuzzers need
+#   setup.sh screenreader   all of that and the screen reader Orca (tools/orca-speech.py)
 set -euo pipefail
 
 packages=(
@@ -37,6 +38,8 @@ if [ "${1:-all}" != play ]; then
     g++-mingw-w64-x86-64-posix
   )
 fi
+
+[ "${1:-all}" = screenreader ] && packages+=(orca)
 
 missing=()
 for p in "${packages[@]}"; do

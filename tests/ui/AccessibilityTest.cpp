@@ -142,7 +142,8 @@ private slots:
         QAccessibleInterface* first = Item(w, 1);
         first->actionInterface()->doAction(TCardAccessible::TurnAction());
         QCOMPARE(NameOf(w, 1), QStringLiteral("Karte 1, verdeckt")); // a click, from the event loop
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // the click
+        QCoreApplication::processEvents(); // its announcement
         QVERIFY(NameOf(w, 1).startsWith(QStringLiteral("Karte 1: ")));
         Item(w, partner)->actionInterface()->doAction(TCardAccessible::TurnAction());
         QCoreApplication::processEvents(); // the click, its judging and pause
@@ -151,16 +152,19 @@ private slots:
         QCOMPARE(NameOf(w, partner), QStringLiteral("Karte %1, gefunden").arg(partner));
         QVERIFY(Item(w, 1)->state().disabled);
         std::map<int, int> named;
-        int focused = 0;
+        std::vector<int> focused;
         for (const TSentEvent& event : Sent) {
             named[event.Card] += event.Type == QAccessible::NameChanged;
-            focused += event.Type == QAccessible::Focus;
+            if (event.Type == QAccessible::Focus)
+                focused.push_back(event.Card);
             QVERIFY(event.Type != QAccessible::ObjectReorder);
         }
+        // Each card as it turns; as the pair leaves, the card the screen reader is not on (it
+        // keeps quiet when the focus comes to the item it is on).
+        QCOMPARE(focused, (std::vector<int>{1, partner, 1}));
         QCOMPARE(named[1], 2);
         QCOMPARE(named[partner], 2);
         QCOMPARE(named.size(), std::size_t{2});
-        QVERIFY(focused >= 2);
         // The keyboard focus never left the media player.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.MediaPlayer1));
     }

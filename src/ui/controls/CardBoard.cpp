@@ -155,6 +155,7 @@ void TCardBoard::AnnounceChanges()
         return;
     if (whole) {
         // One change of the list, however many cards a deal turned.
+        FAnnounced = 0;
         QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
         SendAccessibleEvent(reordered);
         return;
@@ -173,9 +174,15 @@ void TCardBoard::AnnounceChanges()
         QAccessibleEvent name(item, QAccessible::NameChanged);
         SendAccessibleEvent(name);
     }
-    // Screen readers speak what gets the accessible focus, not a list item's new name: the last
-    // card changed is announced so, while the keyboard focus stays where it is.
-    if (QAccessibleInterface* item = cards.empty() ? nullptr : list->Card(cards.back())) {
+    // Screen readers speak what gets the accessible focus, not a list item's new name: a changed
+    // card is announced so, while the keyboard focus stays where it is. A screen reader keeps
+    // quiet when the focus comes to the item it is on, so where a pair turned back or left,
+    // the card it is not on tells the outcome.
+    if (cards.empty())
+        return;
+    auto announce = std::find_if(cards.rbegin(), cards.rend(), [this](int card) { return card != FAnnounced; });
+    FAnnounced = announce != cards.rend() ? *announce : cards.back();
+    if (QAccessibleInterface* item = list->Card(FAnnounced)) {
         QAccessibleEvent focus(item, QAccessible::Focus);
         SendAccessibleEvent(focus);
     }

@@ -120,6 +120,7 @@ private:
     std::vector<int> FChanged;
     bool FChangedWhole = false;
     int FWholeChanges = 0;
+    int FAnnounced = 0; // the card last announced with the accessible focus
     QTimer FAnnounce;
 };
 
