@@ -15,7 +15,8 @@ namespace pellarino {
 
 namespace {
 
-constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// Under a sanitizer its own report of these signals is left in place.
+[[maybe_unused]] constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 void Write(const char* text)
 {
