@@ -105,12 +105,7 @@ QSize TPicture::NaturalSize() const
     return QSize(static_cast<int>(natural >> 32), static_cast<int>(natural & 0xFFFFFFFFu));
 }
 
-
 namespace {
-
-// How much of a file's start is read when it is loaded: its signature and, nearly always, a
-// JPEG's whole header.
-constexpr std::size_t kStartBytes = kPictureStartBytes;
 
 // An open regular file. Opening never blocks, so a FIFO or device of the name is refused
 // rather than waited for.
@@ -481,7 +476,7 @@ TPictureRef LoadJpeg(const std::string& localPath, const std::string& shownName,
     const std::string identity = file.Identity(localPath);
     if (!KnownJpegHeaders().Find(identity, start, header)) {
         bool ok = ReadJpegHeader(reinterpret_cast<const unsigned char*>(start.data()), start.size(), header, code);
-        if (!ok && start.size() == kStartBytes && file.Size() > static_cast<long long>(start.size()))
+        if (!ok && start.size() == kPictureStartBytes && file.Size() > static_cast<long long>(start.size()))
             ok = ReadJpegHeader(file.File(), header, code);
         if (!ok)
             throw EError("EJPEG", FormatMessage("JPEG-Fehler #%d", code));
@@ -559,7 +554,7 @@ TPictureRef LoadPicture(std::string_view storedPath)
     // The content decides where it shows a known format (a PNG saved as .jpg is a PNG); a file
     // without a signature is read as its name says, and its damage reported as that kind's.
     TOpenFile file(localPath, shownName);
-    unsigned char buffer[kStartBytes];
+    unsigned char buffer[kPictureStartBytes];
     const std::size_t got = file.ReadStart(buffer, sizeof buffer);
     const std::string_view start(reinterpret_cast<const char*>(buffer), got);
     const TPictureKind kind = KindOfContent(buffer, got).value_or(*named);

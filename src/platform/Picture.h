@@ -72,6 +72,8 @@ TPictureRef LoadPicture(std::string_view storedPath);
 // program reads: a known signature, or a Windows metafile's header (which may have none).
 // Decodes nothing, so a file manager's drop of a thousand files is checked on the window's thread.
 bool IsPictureContent(std::string_view start);
+// How much of a file's start is read to tell its kind: its signature and, nearly always, a
+// JPEG's whole header.
 inline constexpr std::size_t kPictureStartBytes = 4096;
 
 // A picture already in memory, such as one stored inside the program.
