@@ -23,6 +23,8 @@ if [ "${1:-all}" != play ]; then
   packages+=(
     # test and benchmark
     libgtest-dev libgmock-dev libbenchmark-dev
+    # Qt's private headers: a widget test makes the session manager's request to save as Qt does
+    qt6-base-private-dev
     xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick openbox
     # a Wayland session: the compositor and Qt's Wayland platform
     weston qt6-wayland

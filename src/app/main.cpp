@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSessionManager>
 
 #include <memory>
 
@@ -76,9 +75,6 @@ int main(int argc, char** argv)
         ShowStartFailure(error, reinterpret_cast<const void*>(&main));
         return 1;
     }
-    // The desktop session's end: the settings are stored now, since the display connection may
-    // be gone before the session manager lets the program end by itself.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(), Handler([&window] { window->SaveDefaults(); }));
     window->show();
     const int result = app.exec();
     // The window is hidden by now; destroying it stores the settings, then closes the music.

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QSessionManager>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -71,6 +72,9 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
     }
     // A failure here is shown and the window is created and shown all the same.
     RunHandler([this] { FormCreate(); });
+    // The desktop session's end: the settings are stored now, since the display connection may
+    // be gone before the session manager lets the program end by itself.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, Handler([this] { SaveDefaults(); }));
 }
 
 TfrmZoravel::~TfrmZoravel()

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QtTest>
+// Qt's own step when the session manager asks the program to save its data.
+#include <private/qguiapplication_p.h>
 
 #include <array>
 #include <vector>
@@ -335,6 +337,27 @@ private slots:
                                         dword("Top", outer.top()), dword("Left", outer.left()), dword("Width", outer.width()),
                                         dword("Height", outer.height())})
             QVERIFY2(stored.contains(value), value.constData());
+    }
+
+    void TheDesktopSessionsEndStoresTheSettingsWhileTheWindowStillStands()
+    {
+        // The session manager asks before it ends the session; the display may be gone before
+        // the window could store anything on closing.
+        TGameFolder folder;
+        TWindowUnderTest test(folder);
+        test.Window->mnuMusik->trigger();
+        test.Window->BuildBoard(7, 6);
+        QVERIFY(test.Show());
+        QFile::remove(QString::fromStdString(folder.SettingsFile()));
+        // What Qt does when the session manager asks to save.
+        QGuiApplicationPrivate::instance()->commitData();
+        QFile file(QString::fromStdString(folder.SettingsFile()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        for (const QByteArray& value : {QByteArray("\"IsMusik\"=dword:00000000"), QByteArray("\"Breite\"=dword:00000007"),
+                                        QByteArray("\"Hoehe\"=dword:00000006")})
+            QVERIFY2(stored.contains(value), value.constData());
+        QVERIFY(test.Window->isVisible());
     }
 
     void WhereThePlatformCannotTellThePlaceTheStoredTopAndLeftStay()
