@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "CardBoard.h"
+#include "MetafileConverter.h"
 #include "PictureFixtures.h"
 #include "UiFixtures.h"
 
@@ -118,6 +119,38 @@ private slots:
         QCOMPARE(Showing(w, broken), QStringLiteral("back"));
         QCOMPARE(game.Turned(), 0);
         QVERIFY(!game.Card(broken).FaceUp);
+    }
+
+    void APictureSlowToDecodeHoldsTheWindowASecondAtMostBeforeEachPauseStep()
+    {
+        // A metafile whose conversion never ends: it fails only when the converter's time is up.
+        TGameFolder folder;
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/schlaeft.emf")), fixtures::Emf() + "PELLARINO-TEST:schlafen"));
+        folder.WriteList("Bilder\\schlaeft.emf\r\n");
+        SetMetafileConverterPath(PELLARINO_MISBEHAVING_CONVERTER);
+        const auto restore = qScopeGuard([] { SetMetafileConverterPath(PELLARINO_METAFILE_CONVERTER); });
+        TRecordingBoxes boxes;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        QVERIFY(test.Show());
+        w.BuildBoard(2, 1);
+        w.btnNeuClick();
+        // The window waits for the pictures of a move a second at most, then its pause goes on:
+        // when the first step comes, the conversion is still running.
+        std::vector<bool> pendingAtStep;
+        test.Pause.During = [&] { pendingAtStep.push_back(w.Board()->PicturePending(1)); };
+        QTest::mouseClick(w.Board(), Qt::LeftButton, {}, OnCard(w, 1));
+        QTest::mouseClick(w.Board(), Qt::LeftButton, {}, OnCard(w, 2));
+        QVERIFY(!pendingAtStep.empty());
+        QVERIFY(pendingAtStep.front());
+        // Once the converter's time is up the pair fails: face down, in play, one box.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Shown.size(), 1, 2 * kMetafileTimeoutMs);
+        QVERIFY2(boxes.Shown.first().contains("nicht in angemessener Zeit"), qPrintable(boxes.Shown.first()));
+        for (int card = 1; card <= 2; ++card) {
+            QCOMPARE(Showing(w, card), QStringLiteral("back"));
+            QVERIFY(!w.Game().Card(card).FaceUp);
+            QVERIFY(!w.Game().Card(card).Found);
+        }
     }
 
     void AWindowNotOnTheScreenWaitsForNoPictures()
