@@ -278,9 +278,7 @@ void LargeFloor(benchmark::State& state, TList list)
             QFile file(LargePhoto(list, i));
             file.open(QIODevice::ReadOnly);
             if (list == TList::Heic) {
-                std::string error;
-                int width = 0, height = 0;
-                benchmark::DoNotOptimize(DecodeHeif(file.handle(), file.size(), nullptr, error, width, height));
+                benchmark::DoNotOptimize(DecodeHeif(file.handle(), file.size(), nullptr));
             } else {
                 QImageReader reader(&file, "png");
                 benchmark::DoNotOptimize(reader.read());

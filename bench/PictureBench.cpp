@@ -72,8 +72,10 @@ struct TPellarinoBoard {
 
 void ShowAll(TPellarinoBoard& board, const std::function<QString(int)>& pathOf)
 {
+    // A store of its own each time, so every picture is decoded as at a game's start.
+    const auto pictures = std::make_shared<TPictureStore>();
     for (int card = 1; card <= board.count; ++card)
-        board.board->SetPicture(card, LoadPicture(pathOf(card - 1).toStdString()));
+        board.board->SetPicture(card, LoadPicture(pictures, pathOf(card - 1).toStdString()));
     board.board->WaitForPictures();
     benchmark::DoNotOptimize(board.parent.grab());
 }
@@ -141,7 +143,7 @@ void PreviewLargePhotos(benchmark::State& state)
 {
     QWidget pane;
     pane.resize(322, 300);
-    auto* preview = new TImage(&pane);
+    auto* preview = new TImage(&pane, std::make_shared<TPictureStore>());
     preview->setGeometry(0, 0, 322, 300);
     for (auto _ : state)
         for (int i = 0; i < kLargePhotos; ++i) {
@@ -172,7 +174,7 @@ void EditorDrop(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         fixtures::WriteFile(gDir->filePath(QStringLiteral("Bilderliste.TXT")), ";Urlaub\r\n;======\r\n");
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.resize(630, 394);
         editor.show();
         QCoreApplication::processEvents();

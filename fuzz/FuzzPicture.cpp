@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         std::fclose(file);
     }
     try {
-        const auto picture = pellarino::LoadPicture(path);
+        // A store of its own each time: nothing learnt from one input carries to the next.
+        const auto picture = pellarino::LoadPicture(std::make_shared<pellarino::TPictureStore>(), path);
         for (const QSize target : {QSize(16, 16), QSize(100, 70)})
             (void)picture->DecodeSource(target);
     } catch (const pellarino::EError&) {

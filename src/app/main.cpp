@@ -66,6 +66,7 @@ int main(int argc, char** argv)
     services.OpenMusic = std::move(openMusic);
     services.Pause = &pause;
     services.Random = &random;
+    services.Pictures = std::make_shared<TPictureStore>();
     services.Store = store.get();
 
     std::unique_ptr<TfrmZoravel> window;

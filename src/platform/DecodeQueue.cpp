@@ -111,10 +111,15 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
     if (deliver) {
         try {
             result.Source = picture->DecodeSource(size, &FCancel);
-        } catch (const EDecodeCancelled&) {
-            deliver = false;
+        } catch (const EPictureFailure& error) {
+            if (error.Failure().Kind == TFailureKind::Cancelled)
+                deliver = false;
+            else
+                result.Failure = error.Failure();
         } catch (const std::exception& error) {
-            result.Failure = error.what();
+            // Not the file's fault (memory, say); the picture cannot be shown all the same.
+            result.Failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, picture->ShownName());
+            result.Failure->Text = error.what();
         }
     }
     // The job leaves the pending ones as its result is posted: a request from then on starts a
@@ -126,7 +131,7 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
         FPending.erase(job->Identity);
         const bool covered = result.Source && result.Source->width() >= job->Later.width() &&
                              result.Source->height() >= job->Later.height();
-        if (!job->Wanted.empty() && !FEnding && result.Failure.empty() && !covered) {
+        if (!job->Wanted.empty() && !FEnding && !result.Failure && !covered) {
             auto next = std::make_shared<TJob>(TJob{job->Identity, job->Later, std::move(job->Wanted), false, QSize()});
             FPending[job->Identity] = next;
             FWaiting.push_back(next);

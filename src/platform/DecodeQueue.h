@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -18,11 +19,11 @@
 
 namespace pellarino {
 
-// What decoding a picture's source gave: the source, or the message why there is none.
+// What decoding a picture's source gave: the source, or why there is none.
 struct TDecoded {
     std::string Identity;
     std::shared_ptr<const QImage> Source;
-    std::string Failure;
+    std::optional<TPictureFailure> Failure;
 };
 
 // Decodes pictures' sources on worker threads, so a board of photos never holds the window.

@@ -138,29 +138,31 @@ bool HeifAvailable()
     return Heif().Loaded;
 }
 
-QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, std::string& error, int& width, int& height)
+THeifDecoded DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    error.clear();
+    THeifDecoded result;
+    const auto fail = [&result](THeifOutcome outcome, std::string detail) {
+        result.Outcome = outcome;
+        result.Detail = std::move(detail);
+        return result;
+    };
     if (cancelled())
-        return QImage();
+        return fail(THeifOutcome::Cancelled, {});
     TFdSource source{fd, fileSize};
     std::unique_ptr<heif_context, TContextFree> context;
+    std::string error;
     const auto handle = OpenPrimary(source, context, error);
     if (!handle)
-        return QImage();
+        return fail(THeifOutcome::Damaged, error);
     // The size as shown, before anything is decoded.
     const TLibheif& heif = Heif();
-    width = heif.heif_image_handle_get_width(handle.get());
-    height = heif.heif_image_handle_get_height(handle.get());
-    if (width <= 0 || height <= 0) {
-        error = "no picture";
-        return QImage();
-    }
-    if (static_cast<long long>(width) * height * 4 > kMaxPictureBytes) {
-        error = "too large";
-        return QImage();
-    }
+    result.Width = heif.heif_image_handle_get_width(handle.get());
+    result.Height = heif.heif_image_handle_get_height(handle.get());
+    if (result.Width <= 0 || result.Height <= 0)
+        return fail(THeifOutcome::Damaged, "no picture");
+    if (static_cast<long long>(result.Width) * result.Height * 4 > kMaxPictureBytes)
+        return fail(THeifOutcome::TooLarge, {});
     const bool alpha = heif.heif_image_handle_has_alpha_channel(handle.get()) != 0;
     std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif.heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
@@ -168,23 +170,21 @@ QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, s
     const heif_error err = heif.heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
                                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     std::unique_ptr<heif_image, TImageFree> image(decoded);
-    if (err.code != heif_error_Ok || !image) {
-        error = err.message ? err.message : "libheif";
-        return QImage();
-    }
+    if (err.code != heif_error_Ok || !image)
+        return fail(THeifOutcome::Damaged, err.message ? err.message : "libheif");
     if (cancelled())
-        return QImage();
+        return fail(THeifOutcome::Cancelled, {});
     int stride = 0;
     const uint8_t* data = heif.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int decodedWidth = heif.heif_image_get_width(image.get(), heif_channel_interleaved);
     const int decodedHeight = heif.heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!data || decodedWidth <= 0 || decodedHeight <= 0) {
-        error = "no picture";
-        return QImage();
-    }
+    if (!data || decodedWidth <= 0 || decodedHeight <= 0)
+        return fail(THeifOutcome::Damaged, "no picture");
     // A view on libheif's buffer, converted (and so copied) before the buffer goes.
     const QImage view(data, decodedWidth, decodedHeight, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    result.Image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    result.Outcome = THeifOutcome::Decoded;
+    return result;
 }
 
 } // namespace pellarino

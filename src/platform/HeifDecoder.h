@@ -15,12 +15,21 @@ namespace pellarino {
 // Whether libheif could be loaded; it is loaded when first asked for (here or below).
 bool HeifAvailable();
 
+// What decoding a HEIF file gave.
+enum class THeifOutcome { Decoded, Cancelled, TooLarge, Damaged };
+struct THeifDecoded {
+    THeifOutcome Outcome = THeifOutcome::Damaged;
+    QImage Image;           // when decoded
+    int Width = 0;          // the size as shown, once the file's boxes were read
+    int Height = 0;
+    std::string Detail;     // libheif's own text on a failure
+};
+
 // The primary image decoded whole, turned and mirrored as the file says, in
-// Format_ARGB32_Premultiplied. Its size as shown (width, height) is read from the file's boxes
-// first, and a picture beyond the program's limit is not decoded (error "too large"). libheif
-// decodes only whole pictures; cancel is looked at before and after. Null with libheif's text in
-// error on failure; null with error empty when called off. Reading the boxes takes libheif tens of
+// Format_ARGB32_Premultiplied. Its size as shown is read from the file's boxes first, and a
+// picture beyond the program's limit is not decoded (TooLarge). libheif decodes only whole
+// pictures; cancel is looked at before and after. Reading the boxes takes libheif tens of
 // milliseconds for a large photo, so this never runs on the window's thread.
-QImage DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel, std::string& error, int& width, int& height);
+THeifDecoded DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel);
 
 } // namespace pellarino

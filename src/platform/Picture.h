@@ -2,13 +2,14 @@
 #pragma once
 
 #include "Limits.h"
+#include "PictureFailure.h"
+#include "PictureStore.h"
 
 #include <QImage>
 #include <QSize>
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@ namespace pellarino {
 
 // A loaded picture. Loading has opened the file and read its header; the picture data is
 // decoded later, at about the size it is drawn at: once per unchanged file into a source, from
-// which every control showing the file gets its render at its own size (see TPictureCache).
+// which every control showing the file gets its render at its own size. Both are kept in the
+// picture store the picture was loaded with.
 class TPicture {
 public:
     virtual ~TPicture() = default;
@@ -25,8 +27,8 @@ public:
     // The same, but only from a source already decoded: null when none covers size. Cheap.
     std::shared_ptr<const QImage> RenderedFromSource(QSize size) const;
     // Decodes the source for drawing at size (at least as large as the source before) and keeps
-    // it for every control that shows the file, as long as a render made from it lives. Safe on
-    // any thread. May throw EError, or EDecodeCancelled once cancel turned true.
+    // it in the store. Safe on any thread. Throws EPictureFailure; its kind is Cancelled once
+    // cancel turned true.
     std::shared_ptr<const QImage> DecodeSource(QSize size, const std::atomic<bool>* cancel = nullptr) const;
 
     // The picture's own size as decoded (oriented as shown), once it has been decoded; until then
@@ -34,39 +36,38 @@ public:
     QSize NaturalSize() const;
 
     const std::string& ShownName() const { return FShownName; }
-    // The file as loaded: its path, size, modification time and inode.
+    // The file as loaded: its absolute path, size, modification time and inode. Workers open the
+    // file by its absolute path, so the current folder may change meanwhile.
     const std::string& Identity() const { return FIdentity; }
+    const std::string& Path() const { return FPath; }
 
 protected:
-    TPicture(std::string localPath, std::string shownName, std::string identity)
-        : FLocalPath(std::move(localPath)), FShownName(std::move(shownName)), FIdentity(std::move(identity)) {}
+    TPicture(TPictureStorePtr store, std::string path, std::string shownName, std::string identity)
+        : FStore(std::move(store)), FPath(std::move(path)), FShownName(std::move(shownName)), FIdentity(std::move(identity)) {}
 
-    // The picture at least as large as size where the file allows, or as stored.
+    // The picture at least as large as size where the file allows, or as stored. Throws
+    // EPictureFailure.
     virtual QImage Decode(QSize size, const std::atomic<bool>* cancel) const = 0;
 
-    std::string FLocalPath;
-    std::string FShownName;
+    const TPictureStorePtr FStore;
+    const std::string FPath;
+    const std::string FShownName;
 
 private:
-    std::string FIdentity;
+    const std::string FIdentity;
     // Width and height of the last decoding, packed so any thread may write and read them.
     mutable std::atomic<std::uint64_t> FNatural{0};
 };
 
-// A decoding called off before it was done.
-class EDecodeCancelled : public std::exception {
-public:
-    const char* what() const noexcept override { return "decoding called off"; }
-};
-
 using TPictureRef = std::shared_ptr<const TPicture>;
 
-// Loads a picture for a picture control. The path is as it stands in the list file (or as the
-// open-picture dialog returned it). The content decides the decoder where it carries a known
-// signature; a file without one is read as its name's extension says.
-// Fails with "Datei %s kann nicht geöffnet werden", "Unbekannte Bilddateierweiterung (.%s)",
-// "JPEG-Fehler #%d" or a message on damaged or oversized pictures.
-TPictureRef LoadPicture(std::string_view storedPath);
+// Loads a picture for a picture control, keeping what it decodes in store. The path is as it
+// stands in the list file (or as the open-picture dialog returned it). The content decides the
+// decoder where it carries a known signature; a file without one is read as its name's
+// extension says. Throws EPictureFailure: "Datei %s kann nicht geöffnet werden",
+// "Unbekannte Bilddateierweiterung (.%s)", "JPEG-Fehler #%d" or a message on damaged or
+// oversized pictures.
+TPictureRef LoadPicture(const TPictureStorePtr& store, std::string_view storedPath);
 
 // Whether a file's first bytes (its first 4 KiB suffice) are those of a picture of a kind the
 // program reads: a known signature, or a Windows metafile's header (which may have none).
@@ -77,7 +78,7 @@ bool IsPictureContent(std::string_view start);
 inline constexpr std::size_t kPictureStartBytes = 4096;
 
 // A picture already in memory, such as one stored inside the program.
-TPictureRef PictureFromImage(const QImage& image);
+TPictureRef PictureFromImage(const TPictureStorePtr& store, const QImage& image);
 
 // How long a metafile may take to convert before it is given up.
 inline constexpr int kMetafileTimeoutMs = 5000;

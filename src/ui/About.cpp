@@ -65,13 +65,15 @@ TfrmAbout::TfrmAbout(QWidget* owner, const QString& executable)
     panelPalette.setColor(QPalette::WindowText, panelPalette.color(QPalette::Text));
     Panel1->setPalette(panelPalette);
 
-    ProgramIcon = new TImage(Panel1);
+    // The program's own picture, decoded once: a store of its own is plenty.
+    const auto pictures = std::make_shared<TPictureStore>(std::size_t{1} << 20);
+    ProgramIcon = new TImage(Panel1, pictures);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(8, 8, 73, 73);
     ProgramIcon->setAccessibleName(QStringLiteral("Bild des Programms"));
     QFile picture(QStringLiteral(":/pellarino/ProgramIcon.jpg"));
     if (picture.open(QIODevice::ReadOnly))
-        ProgramIcon->SetPicture(PictureFromImage(QImage::fromData(picture.readAll(), "JPG")));
+        ProgramIcon->SetPicture(PictureFromImage(pictures, QImage::fromData(picture.readAll(), "JPG")));
 
     Pellarino = MakeLabel(QStringLiteral("Pellarino"), Panel1, "Pellarino", 88, 16);
     lblVer = MakeLabel(QStringLiteral("Version 1.0"), Panel1, "lblVer", 88, 40);

@@ -63,7 +63,7 @@ QString Shown(const std::string& bytes)
 
 } // namespace
 
-TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)
+TfrmBildList::TfrmBildList(QWidget* owner, TPictureStorePtr pictures) : QDialog(owner), FPictures(std::move(pictures))
 {
     frmBildList = this;
     setObjectName(QStringLiteral("frmBildList"));
@@ -73,7 +73,7 @@ TfrmBildList::TfrmBildList(QWidget* owner) : QDialog(owner)
     resize(630, 394);
     move(299, 286);
 
-    OpenPicture = [this] { return RunPicDialog(this); };
+    OpenPicture = [this] { return RunPicDialog(this, FPictures); };
     AskHeading = [this]() -> std::optional<QString> {
         auto dialog = std::make_unique<TfrmUeberschrift>(this);
         if (dialog->exec() != QDialog::Accepted)
@@ -135,7 +135,7 @@ void TfrmBildList::CreateControls()
 
     Panel3 = MakePanel(Splitter1, "Panel3");
     Panel5 = MakePanel(Panel3, "Panel5");
-    imgVorschau = new TImage(Panel5);
+    imgVorschau = new TImage(Panel5, FPictures);
     imgVorschau->setObjectName(QStringLiteral("imgVorschau"));
     imgVorschau->SetQuiet(true);
     imgVorschau->setAccessibleName(QStringLiteral("Vorschau des gewählten Bildes"));

@@ -3,6 +3,7 @@
 
 #include "ListEditor.h"
 #include "ListFileIO.h"
+#include "PictureStore.h"
 
 #include <QDialog>
 #include <QList>
@@ -28,7 +29,8 @@ class TListBox;
 class TfrmBildList : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmBildList(QWidget* owner);
+    // The previews keep what they decode in pictures, the game's own store.
+    TfrmBildList(QWidget* owner, TPictureStorePtr pictures);
     ~TfrmBildList() override;
 
     // The open-picture dialog and the heading dialog; tests answer them.
@@ -73,6 +75,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TPictureStorePtr FPictures;
     void CreateControls();
     void CreateMenus();
     void FormCreate();

@@ -56,6 +56,8 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
     setWindowTitle(QStringLiteral("Memory"));
     // The taskbar shows the application title, the caption shows the window's own.
     setWindowIconText(QStringLiteral("Pellarino"));
+    if (!FServices.Pictures)
+        FServices.Pictures = std::make_shared<TPictureStore>();
     if (!FServices.Pause) {
         FOwnPause = std::make_unique<TPause>();
         FServices.Pause = FOwnPause.get();
@@ -326,7 +328,7 @@ void TfrmZoravel::mnuListebearbeitenClick()
 {
     int result = QDialog::Rejected;
     {
-        auto editor = std::make_unique<TfrmBildList>(this);
+        auto editor = std::make_unique<TfrmBildList>(this, FServices.Pictures);
         result = editor->exec();
     }
     // Rebuilding the board lays it out too.
@@ -399,12 +401,12 @@ void TfrmZoravel::paintEvent(QPaintEvent* event)
 
 void TfrmZoravel::ShowBack(int card)
 {
-    FBoard->SetPicture(card, LoadPicture(kCardBack));
+    FBoard->SetPicture(card, LoadPicture(FServices.Pictures, kCardBack));
 }
 
 void TfrmZoravel::ShowPicture(int card, const std::string& path)
 {
-    FBoard->SetPicture(card, LoadPicture(path));
+    FBoard->SetPicture(card, LoadPicture(FServices.Pictures, path));
 }
 
 void TfrmZoravel::ClearPicture(int card)

@@ -5,6 +5,7 @@
 #include "CardFrame.h"
 #include "Game.h"
 #include "PictureFailures.h"
+#include "PictureStore.h"
 #include "Random.h"
 #include "Settings.h"
 #include "TitleMusic.h"
@@ -34,6 +35,9 @@ struct TZoravelServices {
     // out: main() begins the opening on a thread of its own before the window is made.
     std::function<std::unique_ptr<ITitleMusic>()> OpenMusic;
     IPause* Pause = nullptr;          // the real 500 ms pause when empty
+    // What the game, the editor and the dialogs keep of their pictures; a store of the window's
+    // own when empty.
+    TPictureStorePtr Pictures;
     IRandom* Random = nullptr;        // the window's own generator when empty
     ISettingsStore* Store = nullptr;  // required
     std::function<void()> Beep;       // the system beep when empty

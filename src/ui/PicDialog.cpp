@@ -67,7 +67,7 @@ void NameGamesPictures(QFileDialog& dialog)
     }
 }
 
-std::optional<QString> RunPicDialog(QWidget* parent)
+std::optional<QString> RunPicDialog(QWidget* parent, const TPictureStorePtr& pictures)
 {
     QFileDialog dialog(parent, QStringLiteral("Memory Bild hinzufügen"), QDir::current().absoluteFilePath(QString::fromLatin1(kPicturesFolder)));
     dialog.setObjectName(QStringLiteral("PicDialog"));
@@ -81,7 +81,7 @@ std::optional<QString> RunPicDialog(QWidget* parent)
     NameGamesPictures(dialog);
 
     // The preview pane beside the file list.
-    auto* preview = new TImage(&dialog);
+    auto* preview = new TImage(&dialog, pictures);
     preview->setObjectName(QStringLiteral("PicPreview"));
     preview->SetQuiet(true);
     preview->SetProportional(true);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "PictureStore.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -15,7 +17,7 @@ namespace pellarino {
 // The open-picture dialog "Memory Bild hinzufügen": starts in "Bilder" below the current
 // directory, offers the picture types the program reads, shows a preview of the selected file
 // and gives the chosen file's full path.
-std::optional<QString> RunPicDialog(QWidget* parent);
+std::optional<QString> RunPicDialog(QWidget* parent, const TPictureStorePtr& pictures);
 
 // Its list of file types, "Alle" first.
 QStringList PicDialogFilters();

@@ -18,7 +18,8 @@ namespace {
 // A picture whose decoding waits until the test opens the gate, or the decoding is called off.
 class TGatedPicture final : public TPicture {
 public:
-    explicit TGatedPicture(std::string identity) : TPicture({}, "gated", std::move(identity)) {}
+    explicit TGatedPicture(std::string identity)
+        : TPicture(std::make_shared<TPictureStore>(), {}, "gated", std::move(identity)) {}
 
     void Open()
     {
@@ -51,7 +52,7 @@ protected:
         while (!FOpen) {
             if (cancel && *cancel) {
                 FCalledOff = true;
-                throw EDecodeCancelled();
+                throw EPictureFailure(TPictureFailure::Of(TFailureKind::Cancelled, TFailureDetail::Cancelled, "gated"));
             }
             FChanged.wait_for(lock, std::chrono::milliseconds(5));
         }
@@ -80,7 +81,11 @@ struct TResults {
     }
 };
 
-class DecodeQueueTest : public TInTempDirTest {};
+class DecodeQueueTest : public TInTempDirTest {
+protected:
+    TPictureRef Load(std::string_view name) { return LoadPicture(Store, name); }
+    const TPictureStorePtr Store = std::make_shared<TPictureStore>();
+};
 
 } // namespace
 
@@ -91,8 +96,8 @@ TEST_F(DecodeQueueTest, SourcesAndFailuresArriveOnTheThreadThatAsked)
     TResults results;
     {
         TDecodeQueue queue(results.Callback());
-        const TPictureRef photo = LoadPicture("foto.jpg");
-        const TPictureRef damaged = LoadPicture("kaputt.jpg");
+        const TPictureRef photo = Load("foto.jpg");
+        const TPictureRef damaged = Load("kaputt.jpg");
         queue.Request(photo, QSize(32, 24));
         queue.Request(damaged, QSize(32, 24));
         EXPECT_TRUE(results.List.empty()); // nothing is handed out outside the event loop
@@ -103,11 +108,13 @@ TEST_F(DecodeQueueTest, SourcesAndFailuresArriveOnTheThreadThatAsked)
             if (result.Identity == photo->Identity()) {
                 ASSERT_TRUE(result.Source);
                 EXPECT_EQ(result.Source->size(), QSize(32, 24));
-                EXPECT_EQ(result.Failure, "");
+                EXPECT_FALSE(result.Failure);
             } else {
                 EXPECT_EQ(result.Identity, damaged->Identity());
                 EXPECT_FALSE(result.Source);
-                EXPECT_EQ(result.Failure, "JPEG-Fehler #" + std::to_string(JERR_NO_HUFF_TABLE));
+                ASSERT_TRUE(result.Failure);
+                EXPECT_EQ(result.Failure->Kind, TFailureKind::Damaged);
+                EXPECT_EQ(FailureMessage(*result.Failure), "JPEG-Fehler #" + std::to_string(JERR_NO_HUFF_TABLE));
             }
         }
     }
@@ -125,8 +132,8 @@ TEST_F(DecodeQueueTest, AFileWaitingIsDecodedOnceAtTheLargestSizeAskedFor)
     queue.Request(gate, QSize(1, 1));
     gate->WaitUntilStarted();
     Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(320, 240, Qt::darkGreen)));
-    const TPictureRef card1 = LoadPicture("foto.jpg");
-    const TPictureRef card2 = LoadPicture("foto.jpg");
+    const TPictureRef card1 = Load("foto.jpg");
+    const TPictureRef card2 = Load("foto.jpg");
     queue.Request(card1, QSize(30, 20));
     queue.Request(card2, QSize(20, 40));
     queue.Request(card1, QSize(10, 10));
@@ -188,4 +195,27 @@ TEST_F(DecodeQueueTest, ASizeAskedForWhileTheFileIsDecodedIsDecodedAfterItUnless
         EXPECT_EQ(sources, c.Sources);
         EXPECT_TRUE(queue.Idle());
     }
+}
+
+TEST_F(DecodeQueueTest, ADecodingWaitingWhileTheCurrentFolderChangesReadsTheFileItWasLoadedFrom)
+{
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 1);
+    const auto gate = std::make_shared<TGatedPicture>("gate");
+    queue.Request(gate, QSize(1, 1));
+    gate->WaitUntilStarted();
+    Dir.Write("foto.png", fixtures::Encoded(fixtures::Pattern(40, 30, Qt::green), "png"));
+    const TPictureRef photo = Load("foto.png");
+    queue.Request(photo, QSize(40, 30));
+    // Meanwhile the open-picture dialog went to a folder with a picture of the same name.
+    TTempDir other;
+    other.Write("foto.png", fixtures::Encoded(fixtures::Pattern(40, 30, Qt::red), "png"));
+    ASSERT_TRUE(QDir::setCurrent(other.Root()));
+    gate->Open();
+    queue.WaitForDone();
+    ASSERT_EQ(results.List.size(), 2u);
+    const TDecoded& result = results.List.back();
+    EXPECT_EQ(result.Identity, photo->Identity());
+    ASSERT_TRUE(result.Source);
+    EXPECT_EQ(result.Source->pixel(2, 2), QColor(Qt::green).rgb());
 }

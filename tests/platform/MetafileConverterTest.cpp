@@ -39,7 +39,7 @@ protected:
     {
         Dir.Write(name, fixtures::Emf() + "PELLARINO-TEST:" + what);
         try {
-            fixtures::Rendered(*LoadPicture(name), QSize(10, 10));
+            fixtures::Rendered(*LoadPicture(std::make_shared<TPictureStore>(), name), QSize(10, 10));
         } catch (const EError& error) {
             return error.what();
         }
@@ -76,7 +76,7 @@ TEST_F(MetafileConverterTest, AConverterThatMisbehavesGivesThePicturesMessage)
     // The game goes on: the real converter still converts.
     SetMetafileConverterPath(PELLARINO_METAFILE_CONVERTER);
     Dir.Write("gut.emf", fixtures::Emf());
-    EXPECT_NO_THROW(fixtures::Rendered(*LoadPicture("gut.emf"), QSize(10, 10)));
+    EXPECT_NO_THROW(fixtures::Rendered(*LoadPicture(std::make_shared<TPictureStore>(), "gut.emf"), QSize(10, 10)));
 }
 
 TEST_F(MetafileConverterTest, TheConverterGetsOnlyItsPipesAMinimalEnvironmentAndItsLimits)

@@ -4,7 +4,6 @@
 #include "Limits.h"
 #include "MetafileConverter.h"
 #include "Picture.h"
-#include "PictureCache.h"
 #include "PictureFixtures.h"
 #include "TempDir.h"
 
@@ -31,7 +30,11 @@ std::string FailureOf(const std::function<void()>& action)
     return "(no failure)";
 }
 
-class PictureTest : public TInTempDirTest {};
+class PictureTest : public TInTempDirTest {
+protected:
+    TPictureRef Load(std::string_view name) { return LoadPicture(Store, name); }
+    const TPictureStorePtr Store = std::make_shared<TPictureStore>();
+};
 
 } // namespace
 
@@ -53,7 +56,7 @@ TEST_F(PictureTest, EachKnownExtensionLoadsAndDraws)
     for (const auto& [name, bytes] : cases) {
         Dir.Write(name, bytes);
         try {
-            const auto picture = LoadPicture(name);
+            const auto picture = Load(name);
             const auto rendered = fixtures::Rendered(*picture, QSize(40, 30));
             ASSERT_TRUE(rendered) << name;
             EXPECT_EQ(rendered->size(), QSize(40, 30)) << name;
@@ -73,8 +76,8 @@ TEST_F(PictureTest, PathsInTheListFilesWindowsFormOpenHere)
 {
     QDir(Dir.Root()).mkpath(QStringLiteral("Bilder/Tiere"));
     Dir.Write("Bilder/Tiere/Bär.jpg", fixtures::Jpeg(fixtures::Pattern(8, 8, Qt::red)));
-    EXPECT_NO_THROW(LoadPicture("Bilder\\Tiere\\B\xE4r.jpg"));
-    EXPECT_NO_THROW(LoadPicture("C:Bilder\\Tiere\\Bär.jpg"));
+    EXPECT_NO_THROW(Load("Bilder\\Tiere\\B\xE4r.jpg"));
+    EXPECT_NO_THROW(Load("C:Bilder\\Tiere\\Bär.jpg"));
 }
 
 TEST_F(PictureTest, FilesThatCannotBeOpenedFailPromptly)
@@ -83,7 +86,7 @@ TEST_F(PictureTest, FilesThatCannotBeOpenedFailPromptly)
     ASSERT_EQ(::mkfifo(Dir.Path("x.jpg").c_str(), 0600), 0);
     for (const char* name : {"fehlt.jpg", "ordner.jpg", "x.jpg", "fehlt.bmp", "fehlt.emf"}) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(FailureOf([&] { LoadPicture(name); }), std::string("Datei ") + name + " kann nicht geöffnet werden");
+        EXPECT_EQ(FailureOf([&] { Load(name); }), std::string("Datei ") + name + " kann nicht geöffnet werden");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << name;
     }
 }
@@ -97,22 +100,22 @@ TEST_F(PictureTest, UnknownExtensionsAreNamed)
         {"x.SVG", "Unbekannte Bilddateierweiterung (.SVG)"},
     };
     for (const auto& [name, message] : cases)
-        EXPECT_EQ(FailureOf([&] { LoadPicture(name); }), message) << name;
+        EXPECT_EQ(FailureOf([&] { Load(name); }), message) << name;
 }
 
 TEST_F(PictureTest, BrokenJpegHeadersFailAtLoadWithLibjpegsCode)
 {
     Dir.Write("text.jpg", "Das ist kein Bild.\r\n");
     Dir.Write("leer.jpg", "");
-    EXPECT_EQ(FailureOf([] { LoadPicture("text.jpg"); }), "JPEG-Fehler #53");
-    EXPECT_EQ(FailureOf([] { LoadPicture("leer.jpg"); }), "JPEG-Fehler #42");
+    EXPECT_EQ(FailureOf([&] { Load("text.jpg"); }), "JPEG-Fehler #53");
+    EXPECT_EQ(FailureOf([&] { Load("leer.jpg"); }), "JPEG-Fehler #42");
 }
 
 TEST_F(PictureTest, DamagedJpegDataLoadsAndFailsOnlyWhenDrawn)
 {
     Dir.Write("kaputt.jpg", fixtures::JpegWithDamagedData());
     TPictureRef picture;
-    ASSERT_NO_THROW(picture = LoadPicture("kaputt.jpg"));
+    ASSERT_NO_THROW(picture = Load("kaputt.jpg"));
     EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*picture, QSize(10, 10)); }), "JPEG-Fehler #" + std::to_string(JERR_NO_HUFF_TABLE));
 }
 
@@ -120,10 +123,10 @@ TEST_F(PictureTest, AJpegWithTooManyScansIsRefusedWhenDrawnAndAPlainProgressiveO
 {
     const QImage image = fixtures::Pattern(64, 48, QColor(0x42A5F5));
     Dir.Write("progressiv.jpg", fixtures::ProgressiveJpeg(image));
-    EXPECT_NO_THROW(fixtures::Rendered(*LoadPicture("progressiv.jpg"), QSize(32, 24)));
+    EXPECT_NO_THROW(fixtures::Rendered(*Load("progressiv.jpg"), QSize(32, 24)));
     Dir.Write("bombe.jpg", fixtures::ProgressiveJpeg(image, 600));
     TPictureRef picture;
-    ASSERT_NO_THROW(picture = LoadPicture("bombe.jpg"));
+    ASSERT_NO_THROW(picture = Load("bombe.jpg"));
     EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*picture, QSize(32, 24)); }), "Das Bild bombe.jpg hat zu viele Durchläufe und wird nicht gezeigt");
     // The allowance shrinks with the picture's size: a few dozen scans for a large photo.
     EXPECT_EQ(JpegMaxScans(64, 48), 500);
@@ -171,7 +174,7 @@ TEST_F(PictureTest, PhotosStandAsTheirExifOrientationSays)
         Dir.Write(name, fixtures::JpegWithExif(fixtures::CornerMarked(96, 48), c.Orientation));
         // Drawn small enough for a scaled decode and large, each stretched to a square card.
         for (const QSize size : {QSize(24, 24), QSize(120, 120)}) {
-            const auto rendered = fixtures::Rendered(*LoadPicture(name), size);
+            const auto rendered = fixtures::Rendered(*Load(name), size);
             ASSERT_TRUE(rendered) << name;
             EXPECT_EQ(CornerOf(*rendered, IsRed), c.Red) << name << " at " << size.width();
             EXPECT_EQ(CornerOf(*rendered, IsGreen), c.Green) << name << " at " << size.width();
@@ -179,7 +182,7 @@ TEST_F(PictureTest, PhotosStandAsTheirExifOrientationSays)
     }
     // A damaged EXIF block: shown as stored, without a message.
     Dir.Write("kaputt.jpg", fixtures::JpegWithExif(fixtures::CornerMarked(96, 48), 6, true));
-    const auto rendered = fixtures::Rendered(*LoadPicture("kaputt.jpg"), QSize(60, 60));
+    const auto rendered = fixtures::Rendered(*Load("kaputt.jpg"), QSize(60, 60));
     ASSERT_TRUE(rendered);
     EXPECT_EQ(CornerOf(*rendered, IsRed), "TL");
     EXPECT_EQ(CornerOf(*rendered, IsGreen), "TR");
@@ -199,11 +202,11 @@ TEST_F(PictureTest, ABitmapWithinTheProgramsLimitDrawsAndOneBeyondItIsTooLarge)
     };
     // 8000 x 8000 x 4 bytes = 244 MiB: beyond Qt's own limit, within the program's.
     bitmap("gross.bmp", 8000, 8000);
-    const auto rendered = fixtures::Rendered(*LoadPicture("gross.bmp"), QSize(20, 20));
+    const auto rendered = fixtures::Rendered(*Load("gross.bmp"), QSize(20, 20));
     ASSERT_TRUE(rendered);
     EXPECT_EQ(rendered->size(), QSize(20, 20));
     bitmap("riesig.bmp", 8200, 8200);
-    EXPECT_EQ(FailureOf([] { LoadPicture("riesig.bmp"); }), "Das Bild riesig.bmp ist mit 8200 × 8200 Bildpunkten zu groß");
+    EXPECT_EQ(FailureOf([&] { Load("riesig.bmp"); }), "Das Bild riesig.bmp ist mit 8200 × 8200 Bildpunkten zu groß");
 }
 
 TEST_F(PictureTest, AMetafileIsConvertedOnceAndItsDrawingIsBounded)
@@ -211,17 +214,17 @@ TEST_F(PictureTest, AMetafileIsConvertedOnceAndItsDrawingIsBounded)
     // Beyond the element limit: refused when decoded, for every card alike.
     // (A slow machine may already run out of the conversion's time: refused all the same.)
     Dir.Write("viel.wmf", fixtures::Wmf({}, static_cast<int>(kMaxMetafileElements) + 100));
-    const std::string first = FailureOf([] { fixtures::Rendered(*LoadPicture("viel.wmf"), QSize(40, 30)); });
+    const std::string first = FailureOf([&] { fixtures::Rendered(*Load("viel.wmf"), QSize(40, 30)); });
     EXPECT_TRUE(first == "Die Metadatei viel.wmf ist zu umfangreich" ||
                 first == "Die Metadatei viel.wmf lässt sich nicht in angemessener Zeit lesen")
         << first;
-    EXPECT_EQ(FailureOf([] { fixtures::Rendered(*LoadPicture("viel.wmf"), QSize(20, 10)); }), first);
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load("viel.wmf"), QSize(20, 10)); }), first);
     // Within it: loads and draws.
     Dir.Write("etwas.wmf", fixtures::Wmf({}, 500));
-    EXPECT_NO_THROW(fixtures::Rendered(*LoadPicture("etwas.wmf"), QSize(40, 30)));
+    EXPECT_NO_THROW(fixtures::Rendered(*Load("etwas.wmf"), QSize(40, 30)));
     // A file changed on disk is converted anew.
     Dir.Write("etwas.wmf", std::string(300, '\x07'));
-    EXPECT_EQ(FailureOf([] { LoadPicture("etwas.wmf"); }), "Metadatei ist ungültig");
+    EXPECT_EQ(FailureOf([&] { Load("etwas.wmf"); }), "Metadatei ist ungültig");
 }
 
 TEST_F(PictureTest, AMetafileOfFarTooManyRecordsIsRefusedBeforeItIsConverted)
@@ -246,10 +249,10 @@ TEST_F(PictureTest, AMetafileOfFarTooManyRecordsIsRefusedBeforeItIsConverted)
     SetMetafileConverterPath(Dir.Path("kein-umwandler"));
     for (const char* name : {"viele.wmf", "viele.emf"}) {
         Dir.Write(name, std::string(name).ends_with(".emf") ? fixtures::Emf(200000) : fixtures::Wmf({}, 100000));
-        EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*LoadPicture(name), QSize(40, 30)); }), std::string("Die Metadatei ") + name + " ist zu umfangreich");
+        EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load(name), QSize(40, 30)); }), std::string("Die Metadatei ") + name + " ist zu umfangreich");
     }
     Dir.Write("klein.wmf", fixtures::Wmf({}, 5));
-    EXPECT_EQ(FailureOf([] { fixtures::Rendered(*LoadPicture("klein.wmf"), QSize(40, 30)); }),
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load("klein.wmf"), QSize(40, 30)); }),
               "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt");
     SetMetafileConverterPath(converter);
 }
@@ -257,9 +260,9 @@ TEST_F(PictureTest, AMetafileOfFarTooManyRecordsIsRefusedBeforeItIsConverted)
 TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
 {
     Dir.Write("riesig.jpg", fixtures::JpegDeclaring(65500, 65500));
-    EXPECT_EQ(FailureOf([] { LoadPicture("riesig.jpg"); }), "Das Bild riesig.jpg ist mit 65500 × 65500 Bildpunkten zu groß");
+    EXPECT_EQ(FailureOf([&] { Load("riesig.jpg"); }), "Das Bild riesig.jpg ist mit 65500 × 65500 Bildpunkten zu groß");
     Dir.Write("gross.jpg", fixtures::JpegDeclaring(8000, 8000)); // 244 MiB of pixels: still allowed
-    EXPECT_NO_THROW(LoadPicture("gross.jpg"));
+    EXPECT_NO_THROW(Load("gross.jpg"));
 }
 
 TEST_F(PictureTest, TheContentDecidesOverTheNameWhereItShowsAKnownFormat)
@@ -274,7 +277,7 @@ TEST_F(PictureTest, TheContentDecidesOverTheNameWhereItShowsAKnownFormat)
     for (const auto& [name, bytes] : cases) {
         Dir.Write(name, bytes);
         try {
-            const auto rendered = fixtures::Rendered(*LoadPicture(name), QSize(16, 12));
+            const auto rendered = fixtures::Rendered(*Load(name), QSize(16, 12));
             ASSERT_TRUE(rendered) << name;
             if (name != "emf.wmf") {
                 EXPECT_NEAR(rendered->pixelColor(1, 1).green(), 0xBB, 24) << name;
@@ -288,9 +291,9 @@ TEST_F(PictureTest, TheContentDecidesOverTheNameWhereItShowsAKnownFormat)
 TEST_F(PictureTest, NewFormatsDeclaringAHugeSizeAreRefusedWhenLoaded)
 {
     Dir.Write("riesig.png", fixtures::PngDeclaring(40000, 40000));
-    EXPECT_EQ(FailureOf([] { LoadPicture("riesig.png"); }), "Das Bild riesig.png ist mit 40000 × 40000 Bildpunkten zu groß");
+    EXPECT_EQ(FailureOf([&] { Load("riesig.png"); }), "Das Bild riesig.png ist mit 40000 × 40000 Bildpunkten zu groß");
     Dir.Write("versteckt.jpg", fixtures::PngDeclaring(40000, 40000));
-    EXPECT_EQ(FailureOf([] { LoadPicture("versteckt.jpg"); }), "Das Bild versteckt.jpg ist mit 40000 × 40000 Bildpunkten zu groß");
+    EXPECT_EQ(FailureOf([&] { Load("versteckt.jpg"); }), "Das Bild versteckt.jpg ist mit 40000 × 40000 Bildpunkten zu groß");
 }
 
 TEST_F(PictureTest, HeifPhotosStandAsTheirContainerTurnsThem)
@@ -303,7 +306,7 @@ TEST_F(PictureTest, HeifPhotosStandAsTheirContainerTurnsThem)
     for (const auto& c : cases) {
         const std::string name = "foto" + std::to_string(c.Orientation) + ".heic";
         Dir.Write(name, fixtures::Heif(fixtures::CornerMarked(96, 48), false, c.Orientation));
-        const auto rendered = fixtures::Rendered(*LoadPicture(name), QSize(60, 60));
+        const auto rendered = fixtures::Rendered(*Load(name), QSize(60, 60));
         ASSERT_TRUE(rendered) << name;
         EXPECT_EQ(CornerOf(*rendered, IsRed), c.Red) << name;
         EXPECT_EQ(CornerOf(*rendered, IsGreen), c.Green) << name;
@@ -317,7 +320,7 @@ TEST_F(PictureTest, TransparentAreasStayTransparentForTheControlToFill)
     for (const char* format : {"png", "gif", "webp"}) {
         const std::string name = std::string("leer.") + format;
         Dir.Write(name, fixtures::Encoded(image, format));
-        const auto rendered = fixtures::Rendered(*LoadPicture(name), QSize(8, 8));
+        const auto rendered = fixtures::Rendered(*Load(name), QSize(8, 8));
         ASSERT_TRUE(rendered) << name;
         EXPECT_EQ(qAlpha(rendered->pixel(4, 4)), 0) << name;
     }
@@ -354,42 +357,63 @@ TEST_F(PictureTest, DamagedFilesOfEveryKindGiveTheirKindsMessage)
     };
     for (const auto& c : cases) {
         Dir.Write(c.Name, c.Bytes);
-        EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*LoadPicture(c.Name), QSize(16, 16)); }), c.Message) << c.Name;
+        EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load(c.Name), QSize(16, 16)); }), c.Message) << c.Name;
     }
 }
 
 TEST_F(PictureTest, ControlsShowingTheSameUnchangedFileShareOneDecodedPicture)
 {
     const std::string path = Dir.Write("rueckseite.jpg", fixtures::Jpeg(fixtures::Pattern(64, 64, Qt::darkBlue)));
-    const auto first = fixtures::Rendered(*LoadPicture("rueckseite.jpg"), QSize(30, 20));
-    const auto second = fixtures::Rendered(*LoadPicture("rueckseite.jpg"), QSize(30, 20));
+    const auto first = fixtures::Rendered(*Load("rueckseite.jpg"), QSize(30, 20));
+    const auto second = fixtures::Rendered(*Load("rueckseite.jpg"), QSize(30, 20));
     EXPECT_EQ(first.get(), second.get());
-    EXPECT_NE(fixtures::Rendered(*LoadPicture("rueckseite.jpg"), QSize(31, 20)).get(), first.get());
+    EXPECT_NE(fixtures::Rendered(*Load("rueckseite.jpg"), QSize(31, 20)).get(), first.get());
 
     // A changed file is decoded anew at its next load.
     Dir.Write("rueckseite.jpg", fixtures::Jpeg(fixtures::Pattern(64, 64, Qt::yellow)));
     utimbuf times{1000, 1000};
     ::utime(path.c_str(), &times);
-    const auto changed = fixtures::Rendered(*LoadPicture("rueckseite.jpg"), QSize(30, 20));
+    const auto changed = fixtures::Rendered(*Load("rueckseite.jpg"), QSize(30, 20));
     EXPECT_NE(changed.get(), first.get());
     EXPECT_NE(changed->pixel(0, 0), first->pixel(0, 0));
 }
 
-TEST_F(PictureTest, DecodedPicturesAreReleasedWithTheirLastControl)
+TEST_F(PictureTest, WhatTheStoreKeepsStaysWithinItsBudgetWhileShownPicturesStay)
 {
-    Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(64, 64, Qt::green)));
-    const auto before = TPictureCache::Instance().LiveEntries();
-    {
-        const auto rendered = fixtures::Rendered(*LoadPicture("foto.jpg"), QSize(17, 13));
-        EXPECT_EQ(TPictureCache::Instance().LiveEntries(), before + 2); // the render and its source
+    // Room for the renders and sources of about three of these pictures.
+    const auto store = std::make_shared<TPictureStore>(3 * 2 * (40 * 30 * 4 + 200));
+    std::vector<std::shared_ptr<const QImage>> shown;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "foto" + std::to_string(i) + ".png";
+        Dir.Write(name, fixtures::Encoded(fixtures::Pattern(40, 30, QColor::fromHsv(i * 40, 200, 200)), "png"));
+        shown.push_back(fixtures::Rendered(*LoadPicture(store, name), QSize(40, 30)));
+        EXPECT_LE(store->Cost(), store->Budget());
     }
-    EXPECT_EQ(TPictureCache::Instance().LiveEntries(), before);
+    // What a control shows stays whole, whatever the store dropped.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(shown[i]->pixel(2, 2), QColor::fromHsv(i * 40, 200, 200).rgb()) << i;
+    // The last pictures drawn are still there; the first ones were dropped.
+    EXPECT_NE(LoadPicture(store, "foto7.png")->RenderedFromSource(QSize(40, 30)), nullptr);
+    EXPECT_EQ(LoadPicture(store, "foto0.png")->RenderedFromSource(QSize(40, 30)), nullptr);
+}
+
+TEST_F(PictureTest, APictureKeepsItsFileWhenTheCurrentFolderChanges)
+{
+    Dir.Write("foto.png", fixtures::Encoded(fixtures::Pattern(40, 30, Qt::green), "png"));
+    const TPictureRef picture = Load("foto.png");
+    // Another folder with another picture of the same name, as the open-picture dialog may make
+    // current.
+    TTempDir other;
+    other.Write("foto.png", fixtures::Encoded(fixtures::Pattern(40, 30, Qt::red), "png"));
+    ASSERT_TRUE(QDir::setCurrent(other.Root()));
+    EXPECT_EQ(QColor(fixtures::Rendered(*picture, QSize(40, 30))->pixel(2, 2)), QColor(Qt::green));
+    EXPECT_EQ(picture->Path(), Dir.Path("foto.png"));
 }
 
 TEST_F(PictureTest, ASmallerSizeIsMadeFromTheKeptSourceAndALargerOneReadsTheFileAgain)
 {
     Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(640, 480, QColor(0x8E24AA))));
-    const TPictureRef picture = LoadPicture("foto.jpg");
+    const TPictureRef picture = Load("foto.jpg");
     const auto shown = fixtures::Rendered(*picture, QSize(40, 30));
     // The source is about the size drawn, never the whole photo.
     const auto source = picture->DecodeSource(QSize(40, 30));
@@ -407,8 +431,14 @@ TEST_F(PictureTest, ADecodingCalledOffStopsWithoutAMessage)
 {
     Dir.Write("foto.jpg", fixtures::ProgressiveJpeg(fixtures::Pattern(256, 256, Qt::red)));
     const std::atomic<bool> cancel{true};
-    EXPECT_THROW(LoadPicture("foto.jpg")->DecodeSource(QSize(64, 64), &cancel), EDecodeCancelled);
-    EXPECT_EQ(TPictureCache::Instance().FindSource(LoadPicture("foto.jpg")->Identity()), nullptr);
+    const TPictureRef picture = Load("foto.jpg");
+    try {
+        picture->DecodeSource(QSize(64, 64), &cancel);
+        ADD_FAILURE() << "decoded although called off";
+    } catch (const EPictureFailure& failure) {
+        EXPECT_EQ(failure.Failure().Kind, TFailureKind::Cancelled);
+    }
+    EXPECT_EQ(picture->RenderedFromSource(QSize(64, 64)), nullptr);
 }
 
 TEST(JpegScale, TheSmallestScaleThatCoversTheTargetIsChosen)
@@ -445,7 +475,7 @@ TEST_F(PictureTest, AnIconDrawsItsSmallestImageThatCoversTheSizeElseItsLargest)
         // A file of its own each time: a file's decoded source only ever grows.
         const std::string name = "symbol" + std::to_string(n++) + ".ico";
         Dir.Write(name, icon);
-        const auto rendered = fixtures::Rendered(*LoadPicture(name), c.Size);
+        const auto rendered = fixtures::Rendered(*Load(name), c.Size);
         EXPECT_EQ(QColor(rendered->pixel(c.Size.width() / 2, c.Size.height() / 2)).name(), c.Drawn.name())
             << c.Size.width() << "x" << c.Size.height();
     }

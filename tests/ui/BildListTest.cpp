@@ -85,7 +85,7 @@ private slots:
         for (const auto& c : cases) {
             TGameFolder folder;
             folder.WriteList(c.List);
-            TfrmBildList editor(nullptr);
+            TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
             QCOMPARE(editor.lbxBilder->currentRow(), c.Selected);
             QCOMPARE(editor.edtFullName->text(), c.Field);
             QCOMPARE(editor.edtFullName->isReadOnly(), c.Selected >= 0);
@@ -101,7 +101,7 @@ private slots:
             TGameFolder folder;
             folder.WriteList(list);
             TRecordingBoxes boxes;
-            TfrmBildList editor(nullptr);
+            TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
             int dialogs = 0;
             CountPictureDialogs(editor, dialogs);
             editor.show();
@@ -125,7 +125,7 @@ private slots:
             if (list.isEmpty())
                 continue;
             // A key that moves selects the first row and shows it, as a click does.
-            TfrmBildList again(nullptr);
+            TfrmBildList again(nullptr, std::make_shared<TPictureStore>());
             again.show();
             QVERIFY(QTest::qWaitForWindowActive(&again));
             again.lbxBilder->setFocus(Qt::ActiveWindowFocusReason);
@@ -158,7 +158,7 @@ private slots:
                 QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
             }
             TRecordingBoxes boxes;
-            TfrmBildList editor(nullptr);
+            TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
             QCOMPARE(boxes.Shown, QStringList {c.OpenError});
             QCOMPARE(editor.lbxBilder->count(), 0);
             editor.show();
@@ -189,7 +189,7 @@ private slots:
             folder.WriteList(kList);
             TRecordingBoxes boxes;
             boxes.Answer = overwrite;
-            TfrmBildList editor(nullptr);
+            TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
             editor.show();
             editor.lbxBilder->setCurrentRow(7);
             editor.popDeleteClick(); // an edit of our own (the question answered as the case says)
@@ -216,7 +216,7 @@ private slots:
         TGameFolder folder;
         folder.WriteList(kList);
         TRecordingBoxes boxes;
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.show();
         QTest::mouseClick(editor.btnSave, Qt::LeftButton);
         QCOMPARE(boxes.Shown, QStringList());
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/Hochkant.jpg")),
                                     fixtures::JpegWithExif(fixtures::CornerMarked(96, 48), 6)));
         folder.WriteList("Bilder\\Hochkant.jpg\r\n");
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         editor.lbxBilder->setCurrentRow(0);
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/gut.jpg")), fixtures::Jpeg(fixtures::Pattern(40, 30, Qt::green))));
         folder.WriteList("Bilder\\fehlt.jpg\r\nBilder\\kaputt.jpg\r\nBilder\\gut.jpg\r\n");
         TRecordingBoxes boxes;
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         // Missing (fails while loading), damaged past its header (fails while decoding), sound.
@@ -270,7 +270,7 @@ private slots:
     {
         TGameFolder folder;
         folder.WriteList(kList);
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         QCOMPARE(editor.windowTitle(), QStringLiteral("Bilderliste bearbeiten"));
@@ -291,7 +291,7 @@ private slots:
     {
         TGameFolder folder;
         folder.WriteList(kList);
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         const QColor tooltip = editor.edtFullName->palette().color(QPalette::ToolTipBase);
         QCOMPARE(editor.edtFullName->palette().color(QPalette::Base), tooltip);
         editor.lbxBilder->setCurrentRow(6); // the underline row of "Obst"
@@ -315,7 +315,7 @@ private slots:
         for (const bool inField : {false, true}) {
             TGameFolder folder;
             folder.WriteList(";Tiere\n;=====\nBilder\\Tiere\\Bild00.jpg\n");
-            TfrmBildList editor(nullptr);
+            TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
             editor.show();
             QVERIFY(QTest::qWaitForWindowExposed(&editor));
             QWidget* target = inField ? static_cast<QWidget*>(editor.edtFullName) : editor.lbxBilder;
@@ -331,7 +331,7 @@ private slots:
     {
         TGameFolder folder;
         folder.WriteList(";Tiere\n;=====\nBilder\\Tiere\\Bild00.jpg\n");
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         QTest::keyClick(editor.lbxBilder, Qt::Key_Escape);
@@ -346,7 +346,7 @@ private slots:
         folder.WriteList(kList);
         TRecordingBoxes boxes;
         boxes.Answer = false;
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         int dialogs = 0;
         CountPictureDialogs(editor, dialogs);
         editor.show();
@@ -370,7 +370,7 @@ private slots:
         folder.WriteList(kList);
         TRecordingBoxes boxes;
         const QString home = QDir::currentPath();
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         const QString chosen = folder.Path(QStringLiteral("Bilder/Tiere/Neu Bär.jpg"));
         QFile::copy(folder.Path(QStringLiteral("Bilder/Blattteil.jpg")), chosen);
         std::optional<QString> answer;
@@ -462,7 +462,7 @@ private slots:
             QVERIFY(dialog->fileMode() == QFileDialog::ExistingFile);
             dialog->reject();
         });
-        QVERIFY(!RunPicDialog(nullptr).has_value());
+        QVERIFY(!RunPicDialog(nullptr, std::make_shared<TPictureStore>()).has_value());
         if (oldConfig.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
@@ -511,7 +511,7 @@ private slots:
             shown = preview->grab().toImage();
             face = preview->palette().color(QPalette::Window);
         });
-        QVERIFY(!RunPicDialog(nullptr).has_value());
+        QVERIFY(!RunPicDialog(nullptr, std::make_shared<TPictureStore>()).has_value());
         QVERIFY(!shown.isNull());
         // Twice as wide as high: a band across the middle, the face colour above and below.
         const int w = shown.width(), h = shown.height();
@@ -542,7 +542,7 @@ private slots:
         QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Neu/Affe.webp")), fixtures::Encoded(image, "webp")));
 
         TRecordingBoxes boxes;
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         const auto drop = [&](const QStringList& names, int row) {
@@ -606,7 +606,7 @@ private slots:
         }
 
         TRecordingBoxes boxes;
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         const int before = editor.lbxBilder->count();
@@ -621,7 +621,7 @@ private slots:
         TGameFolder folder;
         folder.WriteList(kList);
         TRecordingBoxes boxes;
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.lbxBilder->setCurrentRow(7);
         editor.popDeleteClick();
         QCOMPARE(editor.lbxBilder->count(), 7);
@@ -644,7 +644,7 @@ private slots:
         TGameFolder folder;
         folder.WriteList(kList);
         TRecordingBoxes boxes;
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         QString typed;
         editor.AskHeading = [&]() -> std::optional<QString> { return typed; };
         typed = QStringLiteral(" ab ");
@@ -686,7 +686,7 @@ private slots:
         TGameFolder folder;
         const QByteArray read("\xEF\xBB\xBF;M\xE4use\r;=====\n \t \r\nBilder\\K\xE4se.jpg\n\rC:\\x;y\\z.jpg\0danach\r\n", 61);
         folder.WriteList(read);
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.btnSaveClick();
         QCOMPARE(folder.ReadList(), QByteArray("\xEF\xBB\xBF;M\xE4use\r\n;=====\r\n \t \r\nBilder\\K\xE4se.jpg\r\n\r\nC:\\x;y\\z.jpg\r\n"));
     }
@@ -696,7 +696,7 @@ private slots:
         TGameFolder folder;
         folder.WriteList(kList);
         TRecordingBoxes boxes;
-        TfrmBildList editor(nullptr);
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         {

@@ -13,7 +13,7 @@ private slots:
     void DrawsItsPictureStretchedOverItsWholeSize()
     {
         TGameFolder folder;
-        TImage image;
+        TImage image(nullptr, std::make_shared<TPictureStore>());
         image.resize(60, 20);
         image.LoadFromFile("Bilder\\Blattteil.jpg");
         QVERIFY(image.WaitForPicture());
@@ -37,7 +37,7 @@ private slots:
         for (const char* format : {"png", "gif", "webp"}) {
             const QString name = QStringLiteral("halb.") + QLatin1String(format);
             QVERIFY(fixtures::WriteFile(folder.Path(name), fixtures::Encoded(picture, format)));
-            TImage image;
+            TImage image(nullptr, std::make_shared<TPictureStore>());
             QPalette palette = image.palette();
             palette.setColor(QPalette::Window, QColor(0x12, 0x80, 0x34));
             image.setPalette(palette);
@@ -54,7 +54,7 @@ private slots:
     void ThePictureLoadedNextReplacesTheOneShownAtTheSameSize()
     {
         TGameFolder folder;
-        TImage image;
+        TImage image(nullptr, std::make_shared<TPictureStore>());
         image.resize(40, 30);
         for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::red)}) {
             const QString name = colour.name().mid(1) + QStringLiteral(".bmp");
@@ -71,7 +71,7 @@ private slots:
         TRecordingBoxes boxes;
         QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("kaputt.jpg")), fixtures::JpegWithDamagedData()));
 
-        TImage image;
+        TImage image(nullptr, std::make_shared<TPictureStore>());
         image.resize(30, 30);
         image.LoadFromFile("kaputt.jpg"); // the header is sound
         QVERIFY(image.WaitForPicture());

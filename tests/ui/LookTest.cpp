@@ -136,7 +136,7 @@ private slots:
             }
         }
         {
-            TfrmBildList editor(nullptr);
+            TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
             editor.show();
             QVERIFY(QTest::qWaitForWindowExposed(&editor));
             editor.edtFullName->setText(QStringLiteral("Bilder\\Tiere\\Bild00.jpg"));
@@ -199,7 +199,7 @@ private slots:
         const QRect place = card.ImageRect().translated(-w.Board()->pos());
         const QRect device(QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
                            QSize(qRound(place.width() * ratio), qRound(place.height() * ratio)));
-        const auto expected = fixtures::Rendered(*LoadPicture(w.Game().PlayList()[w.Game().Card(1).PicIndex]), device.size());
+        const auto expected = fixtures::Rendered(*LoadPicture(std::make_shared<TPictureStore>(), w.Game().PlayList()[w.Game().Card(1).PicIndex]), device.size());
         const QImage face = shot.copy(device);
         QCOMPARE(face.size(), expected->size());
         long long difference = 0;

@@ -245,9 +245,9 @@ void TCardBoard::Decoded(const TDecoded& result)
         return;
     // Once the loop is done: what the cards show next is the game's to say.
     if (OnPictureFailed)
-        OnPictureFailed(failed, result.Failure);
+        OnPictureFailed(failed, FailureMessage(*result.Failure));
     else
-        TPictureSlot::ReportFailure(result.Failure);
+        TPictureSlot::ReportFailure(*result.Failure);
 }
 
 bool TCardBoard::OnScreen() const

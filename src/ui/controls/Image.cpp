@@ -10,7 +10,7 @@
 
 namespace pellarino {
 
-TImage::TImage(QWidget* parent) : QWidget(parent)
+TImage::TImage(QWidget* parent, TPictureStorePtr pictures) : QWidget(parent), FPictures(std::move(pictures))
 {
     setFocusPolicy(Qt::NoFocus);
 }
@@ -19,7 +19,7 @@ TImage::~TImage() = default;
 
 void TImage::LoadFromFile(const std::string& storedPath)
 {
-    SetPicture(LoadPicture(storedPath));
+    SetPicture(LoadPicture(FPictures, storedPath));
 }
 
 bool TImage::LoadQuietly(const std::string& storedPath)
@@ -94,7 +94,7 @@ void TImage::Decoded(const TDecoded& result)
     if (FQuiet)
         QTimer::singleShot(0, this, &QWidget::hide);
     else
-        TPictureSlot::ReportFailure(result.Failure);
+        TPictureSlot::ReportFailure(*result.Failure);
 }
 
 bool TImage::WaitForPicture(int timeoutMs)

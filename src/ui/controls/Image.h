@@ -17,7 +17,8 @@ struct TDecoded;
 class TImage : public QWidget {
     Q_OBJECT
 public:
-    explicit TImage(QWidget* parent = nullptr);
+    // Pictures loaded from files keep what they decode in pictures.
+    TImage(QWidget* parent, TPictureStorePtr pictures);
     ~TImage() override;
 
     // Loads a picture file (as LoadPicture); on failure the control keeps what it showed.
@@ -50,6 +51,7 @@ private:
     void Decoded(const TDecoded& result);
     TDecodeQueue& Queue();
 
+    TPictureStorePtr FPictures;
     TPictureSlot FSlot;
     std::unique_ptr<TDecodeQueue> FQueue; // made when first needed
     bool FQuiet = false;

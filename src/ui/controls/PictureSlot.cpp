@@ -47,7 +47,7 @@ TPictureSlot::TDecodedFor TPictureSlot::Decoded(const TDecoded& result, QSize ta
 {
     if (!FPicture || FPicture->Identity() != result.Identity)
         return TDecodedFor::Other;
-    if (!result.Failure.empty()) {
+    if (result.Failure) {
         Set(nullptr);
         return TDecodedFor::Failed;
     }
@@ -63,9 +63,9 @@ void TPictureSlot::Draw(QPainter& painter, const QRect& place, const QColor& fac
         painter.drawImage(place, *FShown);
 }
 
-void TPictureSlot::ReportFailure(const std::string& message)
+void TPictureSlot::ReportFailure(const TPictureFailure& failure)
 {
-    const EError copy("EInvalidGraphic", message);
+    const EPictureFailure copy(failure);
     QTimer::singleShot(0, qApp, [copy] { ShowException(copy); });
 }
 

@@ -47,7 +47,7 @@ public:
 
     // Reports a decoding's failure in the error box, from the event loop: the result arrives in
     // the middle of a control's work.
-    static void ReportFailure(const std::string& message);
+    static void ReportFailure(const TPictureFailure& failure);
 
 private:
     TPictureRef FPicture;

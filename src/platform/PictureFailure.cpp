@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "PictureFailure.h"
+
+#include "Text.h"
+
+namespace pellarino {
+
+namespace {
+
+// The sort of failure the last-resort report names, as the long-standing messages had it.
+std::string ErrorKindOf(const TPictureFailure& failure)
+{
+    switch (failure.Detail) {
+    case TFailureDetail::CannotOpen: return "EFOpenError";
+    case TFailureDetail::JpegError:
+    case TFailureDetail::TooManyScans: return "EJPEG";
+    default: return "EInvalidGraphic";
+    }
+}
+
+} // namespace
+
+TPictureFailure TPictureFailure::CannotOpen(std::string shownName)
+{
+    return Of(TFailureKind::Unreadable, TFailureDetail::CannotOpen, std::move(shownName));
+}
+
+TPictureFailure TPictureFailure::Invalid(TPictureKind format, std::string shownName)
+{
+    TPictureFailure failure = Of(TFailureKind::Damaged, TFailureDetail::InvalidData, std::move(shownName));
+    failure.Format = format;
+    return failure;
+}
+
+TPictureFailure TPictureFailure::Of(TFailureKind kind, TFailureDetail detail, std::string shownName)
+{
+    TPictureFailure failure;
+    failure.Kind = kind;
+    failure.Detail = detail;
+    failure.ShownName = std::move(shownName);
+    return failure;
+}
+
+std::string FailureMessage(const TPictureFailure& failure)
+{
+    const std::string& name = failure.ShownName;
+    switch (failure.Detail) {
+    case TFailureDetail::CannotOpen: return FormatMessage("Datei %s kann nicht geöffnet werden", name);
+    case TFailureDetail::UnknownExtension: return FormatMessage("Unbekannte Bilddateierweiterung (.%s)", failure.Text);
+    case TFailureDetail::InvalidData: return InvalidPictureMessage(failure.Format, name);
+    case TFailureDetail::JpegError: return FormatMessage("JPEG-Fehler #%d", failure.Code);
+    case TFailureDetail::InvalidMetafile: return "Metadatei ist ungültig";
+    case TFailureDetail::TooManyPixels:
+        return "Das Bild " + name + " ist mit " + std::to_string(failure.Width) + " × " + std::to_string(failure.Height) +
+               " Bildpunkten zu groß";
+    case TFailureDetail::TooManyScans: return "Das Bild " + name + " hat zu viele Durchläufe und wird nicht gezeigt";
+    case TFailureDetail::MetafileTooComplex: return "Die Metadatei " + name + " ist zu umfangreich";
+    case TFailureDetail::MetafileTooSlow: return "Die Metadatei " + name + " lässt sich nicht in angemessener Zeit lesen";
+    case TFailureDetail::NoHeifLibrary: return "HEIC- und AVIF-Bilder können nicht gezeigt werden: die Bibliothek libheif fehlt";
+    case TFailureDetail::NoMetafileConverter:
+        return "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt";
+    case TFailureDetail::Cancelled: return "Das Zeichnen des Bildes " + name + " wurde abgebrochen";
+    case TFailureDetail::Other: break;
+    }
+    return failure.Text.empty() ? "Das Bild " + name + " lässt sich nicht zeigen" : failure.Text;
+}
+
+EPictureFailure::EPictureFailure(TPictureFailure failure)
+    : EError(ErrorKindOf(failure), FailureMessage(failure)), FFailure(std::move(failure))
+{
+}
+
+} // namespace pellarino

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "Errors.h"
+#include "PictureFormats.h"
+
+#include <string>
+
+namespace pellarino {
+
+// Why a picture cannot be shown, as the decoders find it. The German text a parent reads is made
+// from it in one place (FailureMessage).
+enum class TFailureKind {
+    Unreadable,     // the file cannot be opened or read, or its name says no picture
+    Damaged,        // its data is not that of a picture, or broken
+    TooLarge,       // beyond what the program draws in a reasonable time and memory
+    LibraryMissing, // a library or helper program for the kind is not installed
+    Cancelled,      // the decoding was called off; never reported
+};
+
+// The detail within a kind: what the message says.
+enum class TFailureDetail {
+    CannotOpen,         // Unreadable
+    UnknownExtension,   // Unreadable; Text: the extension
+    InvalidData,        // Damaged; Format says which kind
+    JpegError,          // Damaged; Code: libjpeg's message code
+    InvalidMetafile,    // Damaged
+    TooManyPixels,      // TooLarge; Width, Height
+    TooManyScans,       // TooLarge
+    MetafileTooComplex, // TooLarge
+    MetafileTooSlow,    // TooLarge
+    NoHeifLibrary,      // LibraryMissing
+    NoMetafileConverter,// LibraryMissing
+    Cancelled,          // Cancelled
+    Other,              // Text: what failed, as it was told (a program fault, not the file's)
+};
+
+struct TPictureFailure {
+    TFailureKind Kind = TFailureKind::Damaged;
+    TFailureDetail Detail = TFailureDetail::InvalidData;
+    std::string ShownName;                  // the file as the list names it
+    TPictureKind Format = TPictureKind::Jpeg;
+    long long Width = 0;
+    long long Height = 0;
+    int Code = 0;
+    std::string Text;
+
+    static TPictureFailure CannotOpen(std::string shownName);
+    static TPictureFailure Invalid(TPictureKind format, std::string shownName);
+    static TPictureFailure Of(TFailureKind kind, TFailureDetail detail, std::string shownName);
+};
+
+// The message a parent reads: "Datei Bilder\Hund.jpg kann nicht geöffnet werden", "JPEG-Fehler #53",
+// "Das Bild riesig.bmp ist mit 8200 × 8200 Bildpunkten zu groß", ...
+std::string FailureMessage(const TPictureFailure& failure);
+
+// A picture that failed, thrown where the failure is found and caught where it is reported. It
+// is an EError like every failure, with the message made from the failure.
+class EPictureFailure : public EError {
+public:
+    explicit EPictureFailure(TPictureFailure failure);
+    const TPictureFailure& Failure() const { return FFailure; }
+
+private:
+    TPictureFailure FFailure;
+};
+
+} // namespace pellarino
