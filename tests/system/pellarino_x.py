@@ -69,6 +69,36 @@ class Screen:
         pos = win.translate_coords(self.root, 0, 0)
         return (-pos.x, -pos.y, g.width, g.height)
 
+    def settled(self, win, timeout=10.0, drawn=True):
+        """Waits until the window stands still (the same place and size on three looks in a row,
+        as a window manager's framing and the program's stored bounds move it at first) and, when
+        drawn, has drawn its inside (a menu bar's colour where the server's background was black)."""
+        looks = []
+
+        def still():
+            try:
+                x, y, width, height = self.geometry(win)
+            except Exception:
+                return False
+            looks.append((x, y, width, height))
+            painted = not drawn or (width > 20 and height > 20 and self.pixel(x + width // 2, y + 4) != (0, 0, 0))
+            return painted and len(looks) >= 3 and len(set(looks[-3:])) == 1
+
+        return wait_until(still, timeout, step=0.05)
+
+    def still(self, x, y, w, h, timeout=10.0):
+        """Waits until a region of the screen looks the same twice, a tenth of a second apart:
+        what was asked for is drawn."""
+        last = [None]
+
+        def same():
+            now = self.region(x, y, w, h)
+            unchanged = now == last[0]
+            last[0] = now
+            return unchanged
+
+        return wait_until(same, timeout, step=0.1)
+
     def close(self, win):
         """Asks the window to close, as its close box does."""
         protocols = self.d.intern_atom("WM_PROTOCOLS")
@@ -95,11 +125,19 @@ def click(x, y, button=1):
     xdotool("click", button)
 
 
-def choose(menu_at, item_at, button=1):
-    """Opens a menu (or a context menu with button 3) and chooses one of its entries."""
+def choose(menu_at, item_at, button=1, closes=False):
+    """Opens a menu (or a context menu with button 3) and chooses one of its entries, once the menu
+    is drawn where the entry lies. closes: the entry changes nothing beneath the menu, so the
+    choice is done when the screen there looks as before."""
+    screen = Screen()
+    area = (item_at[0] - 40, item_at[1] - 8, 80, 16)
+    before = screen.region(*area)
     click(*menu_at, button=button)
-    time.sleep(0.4)  # the menu needs a moment to appear
+    assert wait_until(lambda: screen.region(*area) != before, 10), "menu not shown at %d,%d" % item_at
+    screen.still(*area, 2)
     click(*item_at)
+    if closes:
+        assert wait_until(lambda: screen.region(*area) == before, 10), "menu still shown at %d,%d" % item_at
 
 
 def key(name):
@@ -146,6 +184,13 @@ class GameFolderTest(unittest.TestCase):
         os.makedirs(os.path.dirname(self.settings), exist_ok=True)
         with open(self.settings, "wb") as f:
             f.write(settings_file(values))
+
+    def main_window(self, title="Memory"):
+        """The program's window once it stands still and is drawn."""
+        window = self.screen.find(title)
+        self.assertIsNotNone(window, "no window '%s'" % title)
+        self.assertTrue(self.screen.settled(window), "window '%s' never settled" % title)
+        return window
 
     def wait_exit(self, timeout=20):
         return self.proc.wait(timeout=timeout)
@@ -205,12 +250,26 @@ class Board:
     def cards(self):
         return range(1, self.cols * self.rows + 1)
 
+    def area(self):
+        """The board's cards on the screen: x, y, width, height."""
+        return (*self.origin, self.cols * self.w, self.rows * self.h)
+
+
+def face_up(screen, board, card):
+    """Whether the card shows something other than its back: its picture once turned."""
+    return wait_until(lambda: not is_back(screen, board, card), 5)
+
 
 def is_back(screen, board, card):
     """The card back is deep blue to violet: sample a point a quarter into the card."""
     cx, cy = board.centre(card)
     r, g, b = screen.pixel(cx - board.w // 4, cy - board.h // 4)
     return r < 160 and g < 110 and b > 140
+
+
+def wait_dealt(screen, board, timeout=10):
+    """After "Start": every card shows its back once the deal's pause is over."""
+    return wait_until(lambda: all(is_back(screen, board, n) for n in board.cards()), timeout)
 
 
 def is_empty(screen, board, card):

@@ -70,9 +70,7 @@ class AccessibilityTest(WithOpenbox, GameFolderTest):
 
     def test_a_game_is_played_through_the_cards_actions(self):
         self.start()
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window, "no window 'Memory'")
-        time.sleep(0.5)
+        window = self.main_window()
         geometry = Board(self.screen, window)
         left = self.screen.geometry(window)[0]
         choose((left + 62, geometry.menu_y), (left + 90, geometry.menu_item(0)))  # "Spiel", "Start"

@@ -34,7 +34,10 @@ class DesktopTest(WithOpenbox, GameFolderTest):
         window = self.screen.find("Memory")
         self.assertIsNotNone(window, "no window 'Memory'")
         self.assertTrue(wait_until(lambda: self.extents(window), 10), "never framed")
-        time.sleep(0.5)  # the program sizes its inside once it knows the frame
+        self.assertTrue(self.screen.settled(window), "never settled")
+        # The program sizes its inside once it knows the frame, which nothing on the screen
+        # tells from outside; a window minimised before that stores other bounds.
+        time.sleep(0.5)
         return window
 
     def close_and_read(self, window):
@@ -50,19 +53,29 @@ class DesktopTest(WithOpenbox, GameFolderTest):
         self.assertEqual(self.close_and_read(window), outer)
 
     def test_ten_starts_and_closes_in_each_state_keep_the_stored_bounds(self):
+        # Each act asks the window manager for a change and tells when the window shows it.
         def moved(window):
             # _NET_MOVERESIZE_WINDOW from a pager: the frame's corner to 150, 110.
             self.message(window, "_NET_MOVERESIZE_WINDOW", [1 | 1 << 8 | 1 << 9 | 2 << 12, 150, 110, 0, 0])
+            return lambda: (self.outer(window) or (0, 0))[:2] == (150, 110)
 
         def resized(window):
             self.message(window, "_NET_MOVERESIZE_WINDOW", [1 | 1 << 10 | 1 << 11 | 2 << 12, 0, 0, 520, 410])
+            return lambda: (520, 410) in (self.screen.geometry(window)[2:], (self.outer(window) or (0, 0, 0, 0))[2:])
+
+        def states(window):
+            prop = window.get_full_property(self.screen.d.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+            return list(prop.value) if prop else []
 
         def minimised(window):
             xdotool("windowminimize", window.id)
+            hidden = self.screen.d.intern_atom("_NET_WM_STATE_HIDDEN")
+            return lambda: window.get_attributes().map_state != X.IsViewable and hidden in states(window)
 
         def maximised(window):
             state = self.screen.d.intern_atom
             self.message(window, "_NET_WM_STATE", [1, state("_NET_WM_STATE_MAXIMIZED_VERT"), state("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0])
+            return lambda: {state("_NET_WM_STATE_MAXIMIZED_VERT"), state("_NET_WM_STATE_MAXIMIZED_HORZ")} <= set(states(window))
 
         for name, act in (("normal", None), ("moved", moved), ("resized", resized), ("minimised", minimised), ("maximised", maximised)):
             with self.subTest(state=name):
@@ -72,8 +85,8 @@ class DesktopTest(WithOpenbox, GameFolderTest):
                 for cycle in range(10):
                     window = self.start_window()
                     if act:
-                        act(window)
-                        time.sleep(0.5)
+                        self.assertTrue(wait_until(act(window), 5), name)
+                        self.assertTrue(self.screen.settled(window, drawn=False), name)
                     stored.append(self.close_and_read(window))
                 self.assertEqual(stored[1:], [stored[0]] * 9, "%s: %s" % (name, stored))
                 left, top, width, height = stored[0]

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, WithOpenbox, choose, click, is_back, key, screenshot, wait_until
+from pellarino_x import Board, GameFolderTest, WithOpenbox, choose, click, face_up, is_back, key, screenshot, wait_dealt, wait_until
 
 FORMAT_PICTURES = os.environ.get("PELLARINO_FORMAT_PICTURES", "")
 NEW_FORMATS = ("rot.png", "orange.gif", "gelb.tif", "gruen.webp", "lila.heic", "tuerkis.avif")
@@ -46,13 +46,11 @@ class FormatsTest(WithOpenbox, GameFolderTest):
 
     def start_board(self):
         self.start()
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window, "no window 'Memory'")
-        time.sleep(0.5)
+        window = self.main_window()
         board = Board(self.screen, window, cols=4, rows=3)
         left = self.screen.geometry(window)[0]
         choose((left + 62, board.menu_y), (left + 90, board.menu_item(0)))  # "Spiel", "Start"
-        time.sleep(0.8)  # the deal's pause
+        self.assertTrue(wait_dealt(self.screen, board), "dealt")
         return window, board
 
     def turn_all(self, board):
@@ -98,7 +96,7 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         # Every picture shown: one message for the missing one, whose two cards stay face down.
         self.turn_all(board)
         self.dismiss_box()
-        time.sleep(0.5)
+        self.assertTrue(self.screen.still(*board.area()), "board drawn after the box")
         failing = [card for card in board.cards() if is_back(self.screen, board, card)]
         self.assertEqual(len(failing), 2, "the two cards of the missing picture")
         colours = {card: colour_class(p) for card, p in self.shown(board).items() if card not in failing}
@@ -115,7 +113,7 @@ class FormatsTest(WithOpenbox, GameFolderTest):
             self.dismiss_box()
             self.assertTrue(is_back(self.screen, board, failing[index % 2]))
             click(*board.centre(second))
-            time.sleep(0.3)
+            self.assertTrue(face_up(self.screen, board, second), "card %d turned" % second)
             click(*board.centre(first))
             gone = lambda: all(not is_back(self.screen, board, c) and self.screen.pixel(*board.centre(c)) != self.shown(board)[failing[0]]
                                and colour_class(self.screen.pixel(*board.centre(c))) != colours[first] for c in (first, second))
@@ -165,12 +163,12 @@ class FormatsTest(WithOpenbox, GameFolderTest):
                 # As the second: the box comes during the judging's pause, and the move goes on
                 # with the card turned before it.
                 click(*board.centre(second))
-                time.sleep(0.3)
+                self.assertTrue(face_up(self.screen, board, second), "card %d turned" % second)
                 click(*board.centre(cut))
                 self.dismiss_box()
                 self.assertTrue(wait_until(lambda: is_back(self.screen, board, cut), 2), "card %d face down" % cut)
                 self.assertFalse(is_back(self.screen, board, second), "card %d still face up" % second)
-            time.sleep(0.3)
+            self.assertTrue(face_up(self.screen, board, second), "card %d turned" % second)
             click(*board.centre(first))
             gone = lambda: all(not is_back(self.screen, board, c) and colour_class(self.screen.pixel(*board.centre(c))) != colours[first]
                                for c in (first, second))

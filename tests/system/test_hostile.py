@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, Pinger, choose, key, screenshot, wait_until
+from pellarino_x import Board, GameFolderTest, Pinger, choose, key, screenshot, wait_dealt, wait_until
 
 HOSTILE_FILES = os.environ.get("PELLARINO_HOSTILE_FILES", "")
 
@@ -41,14 +41,14 @@ class HostileTest(GameFolderTest):
         pinger = Pinger(window.id, interval)
         pinger.start()
         self.addCleanup(pinger.stop.set)
-        time.sleep(0.5)
+        self.assertTrue(self.screen.settled(window))
         return window, pinger
 
     def turn_all(self, window):
         """"Start", then "Umdrehen" from the board's menu: every card shows its picture."""
         board = Board(self.screen, window)
         choose((62, board.menu_y), (90, board.menu_item(0)))
-        time.sleep(0.8)  # the deal's pause
+        self.assertTrue(wait_dealt(self.screen, board), "dealt")
         x, y = board.centre(1)
         choose((x, y), (x + 20, y + 33), button=3)
         return board
@@ -82,12 +82,11 @@ class HostileTest(GameFolderTest):
     def test_metafiles_slow_to_convert_are_shown_while_the_window_answers_at_once(self):
         self.use(("langsam.wmf", "langsam.emf"))
         self.start()
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window, "no window 'Memory'")
-        time.sleep(0.5)
+        window = self.main_window()
         board = Board(self.screen, window)
         choose((62, board.menu_y), (90, board.menu_item(0)))
-        time.sleep(1.0)  # the deal's pause holds the window by design
+        # The deal's pause holds the window by design; the watch begins after it.
+        self.assertTrue(wait_dealt(self.screen, board), "dealt")
         # Watched closely from "Umdrehen" on, which converts both metafiles.
         pinger = Pinger(window.id, 0.05)
         pinger.start()

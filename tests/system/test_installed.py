@@ -47,9 +47,7 @@ class InstalledTest(unittest.TestCase):
         return self.proc
 
     def play_and_close(self):
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window, "no window 'Memory'")
-        time.sleep(0.3)
+        window = self.main_window()
         self.screen.close(window)
         self.assertEqual(self.proc.wait(timeout=20), 0)
 

@@ -11,9 +11,7 @@ from pellarino_x import Board, GameFolderTest, choose, click, is_back, is_empty,
 class PlayTest(GameFolderTest):
     def test_a_game_is_played_with_the_mouse(self):
         self.start()
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window)
-        time.sleep(0.5)
+        window = self.main_window()
         board = Board(self.screen, window)
         s = self.screen
 
@@ -25,7 +23,7 @@ class PlayTest(GameFolderTest):
         x, y = board.centre(6)
         choose((x, y), (x + 20, y + 33), button=3)
         self.assertTrue(wait_until(lambda: not any(is_back(s, board, n) for n in board.cards()), 5), "all turned")
-        time.sleep(0.3)
+        self.assertTrue(s.still(*board.area()), "pictures drawn")
         pictures = {}
         for n in board.cards():
             pictures.setdefault(picture_of(s, board, n), []).append(n)
@@ -38,8 +36,7 @@ class PlayTest(GameFolderTest):
         a, b = pairs[0][0], pairs[1][0]
         click(*board.centre(a))
         click(*board.centre(b))
-        time.sleep(0.3)
-        self.assertFalse(is_back(s, board, a) or is_back(s, board, b))
+        self.assertTrue(wait_until(lambda: not is_back(s, board, a) and not is_back(s, board, b), 5), "both shown")
         self.assertTrue(wait_until(lambda: is_back(s, board, a) and is_back(s, board, b), 5), "turned back")
         screenshot(os.path.join(self.shots, "after-mismatch.png"))
 
@@ -56,14 +53,12 @@ class PlayTest(GameFolderTest):
 
     def test_the_editor_and_the_about_window_open_from_the_menus(self):
         self.start()
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window)
-        time.sleep(0.5)
+        window = self.main_window()
         board = Board(self.screen, window)
         choose((20, board.menu_y), (60, board.menu_item(0)))
         editor = self.screen.find("Bilderliste bearbeiten")
         self.assertIsNotNone(editor, "editor")
-        time.sleep(0.5)
+        self.assertTrue(self.screen.settled(editor))
         screenshot(os.path.join(self.shots, "editor.png"))
         self.screen.close(editor)
         self.assertTrue(wait_until(lambda: self.screen.find("Bilderliste bearbeiten", 0.1) is None, 5))
@@ -71,7 +66,7 @@ class PlayTest(GameFolderTest):
         click(180, board.menu_y)
         about = self.screen.find("Info")
         self.assertIsNotNone(about, "about window straight from the menu bar")
-        time.sleep(0.3)
+        self.assertTrue(self.screen.settled(about))
         screenshot(os.path.join(self.shots, "about.png"))
         self.screen.close(about)
         self.screen.close(window)

@@ -11,9 +11,7 @@ from pellarino_x import Board, GameFolderTest, click, key, screenshot, wait_unti
 class ProgramTest(GameFolderTest):
     def test_starts_with_the_board_and_ends_with_exit_code_zero_on_the_close_request(self):
         self.start()
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window, "no window 'Memory'")
-        time.sleep(0.5)
+        window = self.main_window()
         screenshot(os.path.join(self.shots, "start.png"))
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
@@ -28,9 +26,7 @@ class ProgramTest(GameFolderTest):
         self.assertIsNotNone(box, "no error box")
         screenshot(os.path.join(self.shots, "missing-list.png"))
         key("Return")
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window)
-        time.sleep(0.5)
+        window = self.main_window()
         screenshot(os.path.join(self.shots, "no-board.png"))
         self.assertIsNone(self.screen.find("Pellarino", timeout=0.5), "only one box")
 

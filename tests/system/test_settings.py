@@ -12,14 +12,11 @@ from pellarino_x import Board, GameFolderTest, choose, click, key, wait_until
 class SettingsTest(GameFolderTest):
     def test_options_and_window_size_are_stored_and_applied_at_the_next_start(self):
         self.start()
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window)
-        time.sleep(0.5)
+        window = self.main_window()
         board = Board(self.screen, window)
         checked = self.check_marks(board)
         for item in (0, 1):  # "Keine doppelten Bilder", then "Musik"
-            choose((120, board.menu_y), (150, board.menu_item(item)))
-            time.sleep(0.2)
+            choose((120, board.menu_y), (150, board.menu_item(item)), closes=True)
         unchecked = self.check_marks(board)
         self.assertNotEqual(unchecked[0], checked[0])
         self.assertNotEqual(unchecked[1], checked[1])
@@ -48,11 +45,14 @@ class SettingsTest(GameFolderTest):
 
     def check_marks(self, board):
         """What the check column of "Einstellungen" shows for its two options."""
+        area = (80, board.menu_item(0) - 8, 120, 40)
+        before = self.screen.region(*area)
         click(120, board.menu_y)
-        time.sleep(0.6)
+        self.assertTrue(wait_until(lambda: self.screen.region(*area) != before, 10), "menu shown")
+        self.assertTrue(self.screen.still(*area))
         marks = [self.screen.region(92, board.menu_item(item) - 8, 16, 16) for item in (0, 1)]
         key("Escape")
-        time.sleep(0.2)
+        self.assertTrue(wait_until(lambda: self.screen.region(*area) == before, 10), "menu closed")
         return marks
 
     def test_a_failed_start_leaves_the_stored_settings_untouched(self):

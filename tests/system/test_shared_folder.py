@@ -53,22 +53,22 @@ class SharedFolderTest(GameFolderTest):
                                      preexec_fn=limit, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def add_heading_and_save(self):
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window, "no window 'Memory'")
-        time.sleep(0.5)
+        window = self.main_window()
         board = Board(self.screen, window)
         choose((20, board.menu_y), (60, board.menu_item(0)))
-        self.assertIsNotNone(self.screen.find("Bilderliste bearbeiten"), "editor")
-        time.sleep(0.3)
+        editor = self.screen.find("Bilderliste bearbeiten")
+        self.assertIsNotNone(editor, "editor")
+        self.assertTrue(self.screen.settled(editor))
         key("shift+Tab")  # from the list to "Neue Überschrift"
         key("space")
-        self.assertIsNotNone(self.screen.find("Neue Überschrift"), "heading dialog")
-        time.sleep(0.2)
+        heading = self.screen.find("Neue Überschrift")
+        self.assertIsNotNone(heading, "heading dialog")
+        self.assertTrue(self.screen.settled(heading))
         subprocess.run(["xdotool", "type", "Urlaub"], check=True)
         key("Return")
         self.assertIsNotNone(self.screen.find("Pellarino"), "notice that the heading was added")
         key("Return")
-        time.sleep(0.3)
+        self.assertTrue(wait_until(lambda: self.screen.find("Pellarino", 0.1) is None, 5), "notice closed")
         key("Tab")  # back into the list, where Enter presses "Speichern"
         key("Return")
         return window

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, choose, click, wait_until
+from pellarino_x import Board, GameFolderTest, choose, click, wait_dealt, wait_until
 
 NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"}
 
@@ -17,12 +17,9 @@ class SignalTest(GameFolderTest):
     def start_with_a_session(self):
         """Starts the game and changes what the settings keep: "Musik" off, a size of 800 x 650."""
         self.start()
-        window = self.screen.find("Memory")
-        self.assertIsNotNone(window)
-        time.sleep(0.5)
+        window = self.main_window()
         board = Board(self.screen, window)
-        choose((120, board.menu_y), (150, board.menu_item(1)))  # "Einstellungen" -> "Musik"
-        time.sleep(0.2)
+        choose((120, board.menu_y), (150, board.menu_item(1)), closes=True)  # "Einstellungen" -> "Musik"
         subprocess.run(["xdotool", "windowsize", str(window.id), "800", "650"], check=True)
         self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (800, 650), 5))
         return window, Board(self.screen, window)
@@ -51,15 +48,16 @@ class SignalTest(GameFolderTest):
     def test_a_signal_while_the_editor_is_open_closes_both(self):
         window, board = self.start_with_a_session()
         choose((20, board.menu_y), (60, board.menu_item(0)))  # "Datei" -> "Bilderliste bearbeiten"
-        self.assertIsNotNone(self.screen.find("Bilderliste bearbeiten"), "editor")
-        time.sleep(0.3)
+        editor = self.screen.find("Bilderliste bearbeiten")
+        self.assertIsNotNone(editor, "editor")
+        self.assertTrue(self.screen.settled(editor))
         started = time.monotonic()
         self.proc.send_signal(signal.SIGTERM)
         self.assert_ends_with_the_session_stored(started)
 
     def start_judging(self, board):
         choose((62, board.menu_y), (90, board.menu_item(0)))  # "Spiel" -> "Start"
-        time.sleep(1.0)  # the deal's pause
+        self.assertTrue(wait_dealt(self.screen, board), "dealt")
         click(*board.centre(1))
         click(*board.centre(2))  # a pair is judged: 1 s for a match, 2 s for a mismatch
 

@@ -81,8 +81,9 @@ class StressTest(GameFolderTest):
         time.sleep(1)
         self.turn_all(board)
         self.menu(board, 120, 2)  # "Einstellungen" -> " Größe ..."
-        self.assertIsNotNone(self.screen.find("Abmessungen", timeout=PATIENCE), "size dialog")
-        time.sleep(0.3)
+        size = self.screen.find("Abmessungen", timeout=PATIENCE)
+        self.assertIsNotNone(size, "size dialog")
+        self.assertTrue(self.screen.settled(size, PATIENCE))
         # The focus starts on "Abbrechen"; "OK" and the two fields follow in the tab order.
         for keys in (["Tab", "Tab", "ctrl+a"], "30", ["Tab", "ctrl+a"], "20"):
             if isinstance(keys, list):

@@ -66,14 +66,14 @@ class WaylandTest(GameFolderTest):
         x, y = board.centre(1)
         choose((x, y), (x + 20, y + 33), button=3)
         self.assertTrue(wait_until(lambda: not any(is_back(self.screen, board, c) for c in board.cards()), 10), "turned")
-        time.sleep(0.5)
+        self.assertTrue(self.screen.still(*board.area()), "pictures drawn")
         faces = {c: self.screen.region(board.centre(c)[0] - 8, board.centre(c)[1] - 8, 16, 16) for c in board.cards()}
         first = 1
         second = next(c for c in board.cards() if c != first and faces[c] == faces[first])
         choose((x, y), (x + 20, y + 33), button=3)
         self.assertTrue(wait_until(lambda: all(is_back(self.screen, board, c) for c in board.cards()), 10), "hidden")
         click(*board.centre(first))
-        time.sleep(0.5)
+        self.assertTrue(wait_until(lambda: not is_back(self.screen, board, first), 5), "first card turned")
         click(*board.centre(second))
         self.assertTrue(wait_until(lambda: is_empty(self.screen, board, first) and is_empty(self.screen, board, second), 5),
                         "the pair left the board")
