@@ -40,6 +40,9 @@ TDecodeQueue::~TDecodeQueue()
         std::lock_guard lock(FMutex);
         FEnding = true;
         FWaiting.clear();
+        FAhead.clear();
+        for (const auto& cancel : FAheadRunning)
+            *cancel = true;
     }
     FWork.notify_all();
     for (std::thread& worker : FWorkers)
@@ -62,10 +65,34 @@ void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
         }
         pending = std::make_shared<TJob>(TJob{picture->Identity(), size, {picture}, false, QSize()});
         FWaiting.push_back(pending);
+        // The request goes first: with every worker busy, one working ahead stops for it.
+        if (FWorkers.size() >= FThreads && FRunning + FAheadRunning.size() >= FThreads)
+            for (const auto& cancel : FAheadRunning)
+                if (!cancel->exchange(true))
+                    break;
     }
     if (FWorkers.size() < FThreads)
         FWorkers.emplace_back([this] { Work(); });
     FWork.notify_one();
+}
+
+void TDecodeQueue::RequestAhead(std::function<TPictureRef()> load, QSize size)
+{
+    if (size.isEmpty())
+        return;
+    {
+        std::lock_guard lock(FMutex);
+        FAhead.push_back(TAheadJob{std::move(load), size, std::make_shared<std::atomic<bool>>(false)});
+    }
+    if (FWorkers.size() < FThreads)
+        FWorkers.emplace_back([this] { Work(); });
+    FWork.notify_one();
+}
+
+void TDecodeQueue::CancelAhead()
+{
+    std::lock_guard lock(FMutex);
+    FAhead.clear();
 }
 
 bool TDecodeQueue::Idle()
@@ -78,9 +105,21 @@ void TDecodeQueue::Work()
 {
     std::unique_lock lock(FMutex);
     for (;;) {
-        FWork.wait(lock, [this] { return FEnding || !FWaiting.empty(); });
+        FWork.wait(lock, [this] { return FEnding || !FWaiting.empty() || !FAhead.empty(); });
         if (FEnding)
             return;
+        if (FWaiting.empty()) {
+            const TAheadJob job = std::move(FAhead.front());
+            FAhead.pop_front();
+            FAheadRunning.push_back(job.Cancel);
+            lock.unlock();
+            RunAhead(job);
+            lock.lock();
+            std::erase(FAheadRunning, job.Cancel);
+            ++FFinishedCount;
+            FFinished.notify_all();
+            continue;
+        }
         const auto job = FWaiting.front();
         FWaiting.pop_front();
         ++FRunning;
@@ -149,6 +188,36 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
         FWake.Wake();
 }
 
+void TDecodeQueue::RunAhead(const TAheadJob& job)
+{
+    // A file that fails to load or decode here is the turned card's to report.
+    TPictureRef picture;
+    try {
+        picture = job.Load();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!picture || picture->RenderedFromSource(job.Size))
+        return;
+    {
+        // A card asked for it meanwhile: that decoding serves both.
+        std::lock_guard lock(FMutex);
+        if (FPending.count(picture->Identity()))
+            return;
+    }
+    try {
+        picture->DecodeSource(job.Size, job.Cancel.get());
+    } catch (const EPictureFailure& failure) {
+        // Called off for a request: done again once the requests are.
+        if (failure.Failure().Kind != TFailureKind::Cancelled)
+            return;
+        std::lock_guard lock(FMutex);
+        if (!FEnding)
+            FAhead.push_front(TAheadJob{job.Load, job.Size, std::make_shared<std::atomic<bool>>(false)});
+    } catch (const std::exception&) {
+    }
+}
+
 void TDecodeQueue::Deliver()
 {
     std::vector<TDecoded> results;
@@ -200,7 +269,7 @@ void TDecodeQueue::WaitForDone()
     for (;;) {
         {
             std::unique_lock lock(FMutex);
-            FFinished.wait(lock, [this] { return FWaiting.empty() && FRunning == 0; });
+            FFinished.wait(lock, [this] { return FWaiting.empty() && FRunning == 0 && FAhead.empty() && FAheadRunning.empty(); });
         }
         Deliver();
         std::lock_guard lock(FMutex);

@@ -48,12 +48,22 @@ public:
     TDecodeQueue& operator=(const TDecodeQueue&) = delete;
 
     void Request(const TPictureRef& picture, QSize size);
+    // Decodes a picture before anybody shows it, so its card shows it at once when turned: load
+    // runs on a worker (it loads the file, which the window's thread then need not), and the
+    // source at size is kept in the picture's store. Every request goes first: a worker takes
+    // ahead work only when no request waits, and one that takes a request while every worker
+    // is busy ahead calls one of them off (to be done again later). Nothing is handed out; a
+    // picture that fails here fails again, with its message, when its card is turned.
+    void RequestAhead(std::function<TPictureRef()> load, QSize size);
+    // Drops the ahead work still waiting (the cards were dealt anew); what runs ends by itself.
+    void CancelAhead();
     // Called on the queue's thread whenever results were handed out and no decoding waits or
     // runs any more (also when the last one ended without a result).
     void OnIdle(std::function<void()> idle) { FIdle = std::move(idle); }
-    // Whether no decoding waits, runs or has a result not yet handed out.
+    // Whether no decoding waits, runs or has a result not yet handed out (ahead work aside).
     bool Idle();
-    // Waits until every decoding is done and hands out the results (for tests and benchmarks).
+    // Waits until every decoding is done, ahead work included, and hands out the results (for
+    // tests and benchmarks).
     void WaitForDone();
     // Waits until the next decoding is done or the time is up, and hands out what is done.
     void WaitForNext(int timeoutMs);
@@ -64,8 +74,14 @@ public:
 
 private:
     struct TJob;
+    struct TAheadJob {
+        std::function<TPictureRef()> Load;
+        QSize Size;
+        std::shared_ptr<std::atomic<bool>> Cancel;
+    };
     void Work();
     void Run(const std::shared_ptr<TJob>& job);
+    void RunAhead(const TAheadJob& job);
     // Hands the results posted so far to the callback, on the queue's own thread.
     void Deliver();
 
@@ -81,6 +97,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<TJob>> FPending;
     std::deque<std::shared_ptr<TJob>> FWaiting; // not yet taken by a worker
     std::vector<TDecoded> FResults;             // posted, not yet handed out
+    std::deque<TAheadJob> FAhead;               // ahead work not yet taken
+    std::vector<std::shared_ptr<std::atomic<bool>>> FAheadRunning; // the cancel flags of what runs
     std::size_t FRunning = 0;
     std::uint64_t FFinishedCount = 0;
     bool FEnding = false;

@@ -162,10 +162,19 @@ TPictureRef PictureFromImage(const TPictureStorePtr& store, const QImage& image)
     return std::make_shared<TMemoryPicture>(store, image, "memory:" + std::to_string(image.cacheKey()));
 }
 
+std::string PicturePath(std::string_view storedPath)
+{
+    return AbsolutePicturePath(FindFile(ToLocalPath(storedPath)));
+}
+
 TPictureRef LoadPicture(const TPictureStorePtr& store, std::string_view storedPath)
 {
+    return LoadPicture(store, storedPath, PicturePath(storedPath));
+}
+
+TPictureRef LoadPicture(const TPictureStorePtr& store, std::string_view storedPath, const std::string& path)
+{
     const std::string shownName = BytesToUtf8(storedPath);
-    const std::string path = AbsolutePicturePath(FindFile(ToLocalPath(storedPath)));
     const std::string name = FileNamePart(shownName);
     const auto dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);

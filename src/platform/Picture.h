@@ -68,6 +68,10 @@ using TPictureRef = std::shared_ptr<const TPicture>;
 // "Unbekannte Bilddateierweiterung (.%s)", "JPEG-Fehler #%d" or a message on damaged or
 // oversized pictures.
 TPictureRef LoadPicture(const TPictureStorePtr& store, std::string_view storedPath);
+// Where LoadPicture finds a stored path's file: an absolute path, against the current folder now.
+std::string PicturePath(std::string_view storedPath);
+// LoadPicture for a file already found with PicturePath, so safe on any thread.
+TPictureRef LoadPicture(const TPictureStorePtr& store, std::string_view storedPath, const std::string& path);
 
 // Whether a file's first bytes (its first 4 KiB suffice) are those of a picture of a kind the
 // program reads: a known signature, or a Windows metafile's header (which may have none).

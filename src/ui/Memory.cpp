@@ -276,12 +276,46 @@ void TfrmZoravel::FormResize()
     if (FBoard)
         FBoard->Layout(QRect(panMain->contentsRect().topLeft(), panMain->size()));
     sttTitle->move(qMax(0, (panTop->width() - sttTitle->width()) / 2), sttTitle->y());
+    ScheduleDecodeAhead();
 }
 
 void TfrmZoravel::btnNeuClick()
 {
     const TCardBoard::TWholeChange dealt(*FBoard);
     FGame.Deal(mnuNoDoubles->isChecked());
+    ScheduleDecodeAhead();
+}
+
+void TfrmZoravel::ScheduleDecodeAhead()
+{
+    // Once per turn of the event loop: a resize by dragging lays the board out many times.
+    if (FAheadScheduled)
+        return;
+    FAheadScheduled = true;
+    QTimer::singleShot(0, this, Handler([this] {
+        FAheadScheduled = false;
+        DecodeAhead();
+    }));
+}
+
+void TfrmZoravel::DecodeAhead()
+{
+    // Each picture still in play once, at its first card; the files are found now, on this
+    // thread, and loaded by the workers.
+    std::vector<TCardBoard::TAhead> ahead;
+    std::vector<bool> asked(FGame.PlayList().size());
+    for (int card = 1; card <= FGame.CardsBuilt(); ++card) {
+        const TCard& shown = FGame.Card(card);
+        const auto index = static_cast<std::size_t>(shown.PicIndex);
+        if (shown.PicIndex < 0 || shown.Found || index >= asked.size() || asked[index])
+            continue;
+        asked[index] = true;
+        const std::string stored = FGame.PlayList()[index];
+        ahead.emplace_back(card, [pictures = FServices.Pictures, stored, path = PicturePath(stored)] {
+            return LoadPicture(pictures, stored, path);
+        });
+    }
+    FBoard->DecodeAhead(std::move(ahead));
 }
 
 void TfrmZoravel::btnAllClick()

@@ -59,6 +59,9 @@ public:
     void BuildBoard(int cols, int rows);
     void ReloadPictures();
     void FormResize();
+    // Has the pictures of the cards in play decoded before they are turned (after a deal, a new
+    // board, a resize), from the event loop.
+    void ScheduleDecodeAhead();
 
     // Commands of the menus.
     void btnNeuClick();
@@ -106,6 +109,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void DecodeAhead();
     void CreateControls();
     void CreateMenus();
     void CreateMediaPlayer();
@@ -145,6 +149,7 @@ private:
     TZoravelServices FServices;
     std::unique_ptr<IPause> FOwnPause;
     TRandom FOwnRandom;
+    bool FAheadScheduled = false;
     IRandom& FRandom;
     TGame FGame;
     TCardBoard* FBoard = nullptr; // the frame grid: builds, places and draws the cards

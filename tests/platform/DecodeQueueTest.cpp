@@ -219,3 +219,83 @@ TEST_F(DecodeQueueTest, ADecodingWaitingWhileTheCurrentFolderChangesReadsTheFile
     ASSERT_TRUE(result.Source);
     EXPECT_EQ(result.Source->pixel(2, 2), QColor(Qt::green).rgb());
 }
+
+namespace {
+
+// A picture whose decoding is written down in a log the test reads.
+class TLoggedPicture final : public TPicture {
+public:
+    TLoggedPicture(std::string name, std::vector<std::string>& log, std::mutex& mutex)
+        : TPicture(std::make_shared<TPictureStore>(), {}, name, name), FLog(log), FMutex(mutex) {}
+
+protected:
+    QImage Decode(QSize size, const std::atomic<bool>*) const override
+    {
+        std::lock_guard lock(FMutex);
+        FLog.push_back(FShownName);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        return image;
+    }
+
+private:
+    std::vector<std::string>& FLog;
+    std::mutex& FMutex;
+};
+
+} // namespace
+
+TEST_F(DecodeQueueTest, ATurnedCardsPictureGoesBeforeThePicturesDecodedAhead)
+{
+    std::mutex mutex;
+    std::vector<std::string> log;
+    const auto note = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        log.push_back(what);
+    };
+    const auto logged = [&] {
+        std::lock_guard lock(mutex);
+        return log;
+    };
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 1);
+    // The only worker decodes A ahead; B waits behind it.
+    const auto a = std::make_shared<TGatedPicture>("A");
+    const auto b = std::make_shared<TLoggedPicture>("B", log, mutex);
+    queue.RequestAhead([&] { note("load A"); return a; }, QSize(8, 8));
+    a->WaitUntilStarted();
+    queue.RequestAhead([&] { note("load B"); return b; }, QSize(8, 8));
+    // A card is turned: its picture is decoded now, A is called off and B still waits.
+    const auto turned = std::make_shared<TLoggedPicture>("turned", log, mutex);
+    queue.Request(turned, QSize(8, 8));
+    for (int tries = 0; tries < 100 && results.List.empty(); ++tries)
+        queue.WaitForNext(100);
+    ASSERT_EQ(results.List.size(), 1u) << "the turned card waited for the work ahead";
+    EXPECT_TRUE(a->CalledOff());
+    // Then the ahead work goes on, A again first; it hands nothing out but keeps the sources.
+    a->Open();
+    queue.WaitForDone();
+    EXPECT_EQ(logged(), (std::vector<std::string>{"load A", "turned", "load A", "load B", "B"}));
+    EXPECT_EQ(results.List.size(), 1u);
+    EXPECT_NE(a->RenderedFromSource(QSize(8, 8)), nullptr);
+    EXPECT_NE(b->RenderedFromSource(QSize(8, 8)), nullptr);
+}
+
+TEST_F(DecodeQueueTest, AheadWorkDroppedByANewDealAndFailuresAheadStayQuiet)
+{
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 1);
+    const auto gate = std::make_shared<TGatedPicture>("gate");
+    queue.RequestAhead([&] { return gate; }, QSize(8, 8));
+    gate->WaitUntilStarted();
+    bool loaded = false;
+    queue.RequestAhead([&] { loaded = true; return TPictureRef(); }, QSize(8, 8));
+    queue.CancelAhead();
+    // A file that cannot be read fails ahead without a word.
+    queue.RequestAhead([&] { return Load("fehlt.jpg"); }, QSize(8, 8));
+    gate->Open();
+    queue.WaitForDone();
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(results.List.empty());
+    EXPECT_TRUE(queue.Idle());
+}

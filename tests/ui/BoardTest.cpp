@@ -121,6 +121,33 @@ private slots:
         QVERIFY(!game.Card(broken).FaceUp);
     }
 
+    void AfterADealOrAResizeThePicturesAreDecodedAheadAndShowAtOnceWhenTurned()
+    {
+        TGameFolder folder;
+        TRecordingBoxes boxes;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        QVERIFY(test.Show());
+        const auto turnAllAndCountMissing = [&] {
+            // The first paint after "Alle umdrehen", before any decoding could be handed out.
+            w.btnAllClick();
+            w.Board()->grab();
+            return w.Board()->PicturesMissing();
+        };
+        w.btnNeuClick();
+        QCoreApplication::processEvents(); // the work ahead is asked for from the event loop
+        QVERIFY(w.Board()->WaitForPictures()); // also waits for the work ahead
+        QCOMPARE(turnAllAndCountMissing(), 0);
+
+        // A larger window: the cards' new size is decoded ahead too.
+        w.btnAllClick();
+        w.resize(w.size() + QSize(160, 120));
+        QCoreApplication::processEvents();
+        QVERIFY(w.Board()->WaitForPictures());
+        QCOMPARE(turnAllAndCountMissing(), 0);
+        QCOMPARE(boxes.Shown, QStringList());
+    }
+
     void APictureSlowToDecodeHoldsTheWindowASecondAtMostBeforeEachPauseStep()
     {
         // A metafile whose conversion never ends: it fails only when the converter's time is up.

@@ -277,6 +277,14 @@ int TCardBoard::PicturesMissing() const
     return static_cast<int>(std::count_if(FCells.begin(), FCells.end(), [this](const TCardFrame& cell) { return IsMissing(cell); }));
 }
 
+void TCardBoard::DecodeAhead(std::vector<TAhead> pictures)
+{
+    FQueue.CancelAhead();
+    for (auto& [card, load] : pictures)
+        if (const TCardFrame* cell = Card(card))
+            FQueue.RequestAhead(std::move(load), Target(*cell));
+}
+
 bool TCardBoard::WaitForPictures(int timeoutMs)
 {
     // Nothing is drawn where nobody can see it (a hidden or minimised window).
