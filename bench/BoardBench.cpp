@@ -278,7 +278,7 @@ void LargeFloor(benchmark::State& state, TList list)
             QFile file(LargePhoto(list, i));
             file.open(QIODevice::ReadOnly);
             if (list == TList::Heic) {
-                benchmark::DoNotOptimize(DecodeHeif(file.handle(), file.size(), nullptr));
+                benchmark::DoNotOptimize(DecodeHeif(file.handle(), file.size(), QSize(), nullptr));
             } else {
                 QImageReader reader(&file, "png");
                 benchmark::DoNotOptimize(reader.read());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "HeifDecoder.h"
 
+#include "JpegDecoder.h"
 #include "Limits.h"
 #include "LoadedLibrary.h"
 
@@ -23,7 +24,8 @@ struct TLibheif {
     X(heif_context_get_primary_image_handle) X(heif_image_handle_release) X(heif_image_handle_get_width)                  \
     X(heif_image_handle_get_height) X(heif_image_handle_has_alpha_channel) X(heif_decoding_options_alloc)                  \
     X(heif_decoding_options_free) X(heif_decode_image) X(heif_image_release) X(heif_image_get_plane_readonly)            \
-    X(heif_image_get_width) X(heif_image_get_height)
+    X(heif_image_get_width) X(heif_image_get_height) X(heif_image_handle_get_number_of_thumbnails)                        \
+    X(heif_image_handle_get_list_of_thumbnail_IDs) X(heif_image_handle_get_thumbnail)
 #define PELLARINO_HEIF_POINTER(name) decltype(&::name) name = nullptr;
     PELLARINO_HEIF_FUNCTIONS(PELLARINO_HEIF_POINTER)
 #undef PELLARINO_HEIF_POINTER
@@ -138,7 +140,69 @@ bool HeifAvailable()
     return Heif().Loaded;
 }
 
-THeifDecoded DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel)
+namespace {
+
+// An image of the file decoded whole, turned and mirrored as its own properties say; null on
+// failure with libheif's text in detail.
+QImage DecodeHandle(heif_image_handle* handle, std::string& detail)
+{
+    const TLibheif& heif = Heif();
+    const bool alpha = heif.heif_image_handle_has_alpha_channel(handle) != 0;
+    std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif.heif_decoding_options_alloc());
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    const heif_error err = heif.heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    std::unique_ptr<heif_image, TImageFree> image(decoded);
+    if (err.code != heif_error_Ok || !image) {
+        detail = err.message ? err.message : "libheif";
+        return QImage();
+    }
+    int stride = 0;
+    const uint8_t* data = heif.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif.heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif.heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!data || width <= 0 || height <= 0) {
+        detail = "no picture";
+        return QImage();
+    }
+    // A view on libheif's buffer, converted (and so copied) before the buffer goes.
+    const QImage view(data, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The first thumbnail of the primary image that may stand in for it at target, decoded; null
+// when none may or it fails.
+QImage DecodeThumbnail(heif_image_handle* primary, int width, int height, QSize target)
+{
+    const TLibheif& heif = Heif();
+    const int count = heif.heif_image_handle_get_number_of_thumbnails(primary);
+    if (count <= 0 || count > 16)
+        return QImage();
+    heif_item_id ids[16];
+    const int listed = heif.heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, count);
+    for (int i = 0; i < listed; ++i) {
+        heif_image_handle* raw = nullptr;
+        if (heif.heif_image_handle_get_thumbnail(primary, ids[i], &raw).code != heif_error_Ok || !raw)
+            continue;
+        const std::unique_ptr<heif_image_handle, THandleFree> thumbnail(raw);
+        const int thumbWidth = heif.heif_image_handle_get_width(thumbnail.get());
+        const int thumbHeight = heif.heif_image_handle_get_height(thumbnail.get());
+        // Never larger than the photo, whose size the program's limit has passed.
+        if (thumbWidth > width || thumbHeight > height || !ThumbnailFits(thumbWidth, thumbHeight, width, height, target))
+            continue;
+        std::string detail;
+        QImage image = DecodeHandle(thumbnail.get(), detail);
+        // What is decoded must be what the boxes promised, or the photo is decoded after all.
+        if (!image.isNull() && ThumbnailFits(image.width(), image.height(), width, height, target))
+            return image;
+    }
+    return QImage();
+}
+
+} // namespace
+
+THeifDecoded DecodeHeif(int fd, long long fileSize, QSize target, const std::atomic<bool>* cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     THeifDecoded result;
@@ -163,26 +227,20 @@ THeifDecoded DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* can
         return fail(THeifOutcome::Damaged, "no picture");
     if (static_cast<long long>(result.Width) * result.Height * 4 > kMaxPictureBytes)
         return fail(THeifOutcome::TooLarge, {});
-    const bool alpha = heif.heif_image_handle_has_alpha_channel(handle.get()) != 0;
-    std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif.heif_decoding_options_alloc());
-    options->convert_hdr_to_8bit = 1;
-    heif_image* decoded = nullptr;
-    const heif_error err = heif.heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
-                                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
-    std::unique_ptr<heif_image, TImageFree> image(decoded);
-    if (err.code != heif_error_Ok || !image)
-        return fail(THeifOutcome::Damaged, err.message ? err.message : "libheif");
+    if (target.isValid() && !target.isEmpty()) {
+        result.Image = DecodeThumbnail(handle.get(), result.Width, result.Height, target);
+        if (!result.Image.isNull()) {
+            result.Outcome = THeifOutcome::Decoded;
+            return result;
+        }
+    }
     if (cancelled())
         return fail(THeifOutcome::Cancelled, {});
-    int stride = 0;
-    const uint8_t* data = heif.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int decodedWidth = heif.heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int decodedHeight = heif.heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!data || decodedWidth <= 0 || decodedHeight <= 0)
-        return fail(THeifOutcome::Damaged, "no picture");
-    // A view on libheif's buffer, converted (and so copied) before the buffer goes.
-    const QImage view(data, decodedWidth, decodedHeight, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    result.Image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    result.Image = DecodeHandle(handle.get(), error);
+    if (result.Image.isNull())
+        return fail(THeifOutcome::Damaged, error);
+    if (cancelled())
+        return fail(THeifOutcome::Cancelled, {});
     result.Outcome = THeifOutcome::Decoded;
     return result;
 }

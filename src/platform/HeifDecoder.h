@@ -26,10 +26,12 @@ struct THeifDecoded {
 };
 
 // The primary image decoded whole, turned and mirrored as the file says, in
-// Format_ARGB32_Premultiplied. Its size as shown is read from the file's boxes first, and a
+// Format_ARGB32_Premultiplied; or, where the file holds a thumbnail of the primary image that
+// covers target (as shown) with its proportions, that thumbnail, turned as its own properties
+// say. Its size as shown is read from the file's boxes first, and a
 // picture beyond the program's limit is not decoded (TooLarge). libheif decodes only whole
 // pictures; cancel is looked at before and after. Reading the boxes takes libheif tens of
 // milliseconds for a large photo, so this never runs on the window's thread.
-THeifDecoded DecodeHeif(int fd, long long fileSize, const std::atomic<bool>* cancel);
+THeifDecoded DecodeHeif(int fd, long long fileSize, QSize target, const std::atomic<bool>* cancel);
 
 } // namespace pellarino

@@ -7,16 +7,17 @@ namespace pellarino {
 namespace {
 
 // A HEIC/HEIF or AVIF photo: read and decoded when it is drawn, on a worker. libheif decodes it
-// whole; only the source at the size drawn is kept.
+// whole, or the thumbnail the file carries where that covers the card; only the source at the
+// size drawn is kept.
 class THeifPicture final : public TPicture {
 public:
     THeifPicture(TPictureStorePtr store, std::string path, std::string shownName, std::string identity, TPictureKind kind)
         : TPicture(std::move(store), std::move(path), std::move(shownName), std::move(identity)), FKind(kind) {}
 
-    QImage Decode(QSize, const std::atomic<bool>* cancel) const override
+    QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
     {
         TPictureFile file(FPath, FShownName);
-        THeifDecoded decoded = DecodeHeif(file.Fd(), file.Size(), cancel);
+        THeifDecoded decoded = DecodeHeif(file.Fd(), file.Size(), size, cancel);
         switch (decoded.Outcome) {
         case THeifOutcome::Decoded: return std::move(decoded.Image);
         case THeifOutcome::Cancelled: ThrowIfCancelled(cancel, FShownName); break;

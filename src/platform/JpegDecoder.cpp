@@ -4,9 +4,11 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -173,6 +175,54 @@ int ExifOrientation(const unsigned char* data, std::size_t size)
     return 1;
 }
 
+bool ExifThumbnail(const unsigned char* data, std::size_t size, std::size_t& offset, std::size_t& length)
+{
+    // IFD1, which follows IFD0, holds the thumbnail: JPEGInterchangeFormat (0x0201) is its
+    // offset from the TIFF header, JPEGInterchangeFormatLength (0x0202) its length.
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return false;
+    const JOCTET* tiff = data + 6;
+    const std::size_t length0 = size - 6;
+    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+    if ((!big && !(tiff[0] == 'I' && tiff[1] == 'I')) || Get(tiff + 2, 2, big) != 42)
+        return false;
+    const std::uint32_t ifd0 = Get(tiff + 4, 4, big);
+    if (ifd0 < 8 || ifd0 > length0 - 2)
+        return false;
+    const std::size_t next = ifd0 + 2 + static_cast<std::size_t>(Get(tiff + ifd0, 2, big)) * 12;
+    if (next + 4 > length0)
+        return false;
+    const std::uint32_t ifd1 = Get(tiff + next, 4, big);
+    if (ifd1 < 8 || ifd1 > length0 - 2)
+        return false;
+    std::uint32_t at = 0;
+    std::uint32_t bytes = 0;
+    const std::uint32_t entries = Get(tiff + ifd1, 2, big);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t entry = ifd1 + 2 + static_cast<std::size_t>(i) * 12;
+        if (entry + 12 > length0)
+            return false;
+        const std::uint32_t tag = Get(tiff + entry, 2, big);
+        if (tag == 0x0201 || tag == 0x0202)
+            (tag == 0x0201 ? at : bytes) = Get(tiff + entry + 8, 4, big);
+    }
+    if (at == 0 || bytes == 0 || at > length0 || bytes > length0 - at)
+        return false;
+    offset = 6 + at;
+    length = bytes;
+    return true;
+}
+
+bool ThumbnailFits(int thumbWidth, int thumbHeight, int width, int height, QSize target)
+{
+    if (thumbWidth < target.width() || thumbHeight < target.height() || width <= 0 || height <= 0)
+        return false;
+    // The same proportions within a pixel of rounding; an edited photo's stale thumbnail or a
+    // letterboxed one is passed over.
+    const long long off = static_cast<long long>(thumbWidth) * height - static_cast<long long>(thumbHeight) * width;
+    return std::abs(off) <= std::max(width, height);
+}
+
 QImage Oriented(const QImage& image, int orientation)
 {
     // What a viewer does with the stored picture so that it stands as it was taken.
@@ -205,19 +255,40 @@ QImage Oriented(const QImage& image, int orientation)
 
 namespace {
 
-bool DecodeStored(std::FILE* file, QSize target, QImage& image, int& errorCode, int& orientation, const std::atomic<bool>* cancel)
+// Decodes the picture stored in a JPEG (from a file, or from memory when file is null) at the
+// smallest scale that covers target, and gives the orientation its EXIF data asks for. When
+// thumbnail is given and the EXIF data holds a thumbnail that covers target with the picture's
+// proportions, nothing is decoded: the thumbnail's bytes are copied there instead.
+bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& image, int& errorCode, int& orientation,
+                  const std::atomic<bool>* cancel, std::string* thumbnail)
 {
     return WithDecompressor(errorCode, [&](jpeg_decompress_struct& info) {
-        jpeg_stdio_src(&info, file);
+        if (file)
+            jpeg_stdio_src(&info, file);
+        else
+            jpeg_mem_src(&info, memory->Data, static_cast<unsigned long>(memory->Size));
         jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&info, TRUE);
         orientation = 1;
-        for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
-            if (marker->marker == JPEG_APP0 + 1 && (orientation = ExifOrientation(marker->data, marker->data_length)) != 1)
-                break;
+        jpeg_saved_marker_ptr exif = nullptr;
+        for (jpeg_saved_marker_ptr marker = info.marker_list; marker && !exif; marker = marker->next)
+            if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
+                exif = marker;
+                orientation = ExifOrientation(marker->data, marker->data_length);
+            }
         // Turned a quarter, the picture's width fills the target's height.
         if (orientation >= 5)
             target.transpose();
+        std::size_t at = 0;
+        std::size_t bytes = 0;
+        TJpegHeader small;
+        int smallError = 0;
+        if (thumbnail && exif && ExifThumbnail(exif->data, exif->data_length, at, bytes) &&
+            ReadJpegHeader(exif->data + at, bytes, small, smallError) &&
+            ThumbnailFits(small.Width, small.Height, static_cast<int>(info.image_width), static_cast<int>(info.image_height), target)) {
+            thumbnail->assign(reinterpret_cast<const char*>(exif->data + at), bytes);
+            return true;
+        }
         TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height)), cancel};
         info.progress = &guard.Base;
         const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -259,8 +330,30 @@ bool DecodeStored(std::FILE* file, QSize target, QImage& image, int& errorCode, 
 bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel)
 {
     int orientation = 1;
-    if (!DecodeStored(file, target, image, errorCode, orientation, cancel))
+    std::string thumbnail;
+    if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, &thumbnail))
         return false;
+    if (!thumbnail.empty()) {
+        // The thumbnail stands as the picture is stored; the picture's own orientation turns it
+        // (a thumbnail's own directory never does). One that fails is passed over.
+        const TMemory memory{reinterpret_cast<const unsigned char*>(thumbnail.data()), thumbnail.size()};
+        int thumbnailOrientation = 1;
+        int thumbnailError = 0;
+        QImage small;
+        const QSize stored = orientation >= 5 ? target.transposed() : target;
+        if (DecodeStored(nullptr, &memory, stored, small, thumbnailError, thumbnailOrientation, cancel, nullptr) &&
+            !small.isNull()) {
+            image = Oriented(small, orientation);
+            return true;
+        }
+        if (thumbnailError == kJpegCancelled) {
+            errorCode = kJpegCancelled;
+            return false;
+        }
+        std::rewind(file);
+        if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, nullptr))
+            return false;
+    }
     image = Oriented(image, orientation);
     return true;
 }

@@ -26,11 +26,18 @@ inline constexpr int kJpegCancelled = -2;
 int JpegMaxScans(int width, int height);
 
 // Decodes with the smallest DCT scale that still covers target, so a photo shown on a small
-// card costs little more than its entropy decoding. A photo's EXIF orientation is applied, so
+// card costs little more than its entropy decoding; where the EXIF data holds a thumbnail that
+// covers target with the photo's proportions, that is decoded instead. A photo's EXIF orientation is applied, so
 // it stands upright as every picture viewer shows it; the file is never changed. The decoding
 // stops soon after cancel (when given) turns true.
 bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel = nullptr);
 
+// Where an APP1 segment's EXIF data holds a thumbnail (a JPEG of its own, in IFD1): its offset in
+// data and its length. False when it holds none or the directories are damaged.
+bool ExifThumbnail(const unsigned char* data, std::size_t size, std::size_t& offset, std::size_t& length);
+// Whether a thumbnail may stand in for a picture of width x height drawn at target (both as
+// stored): it covers target and has the picture's proportions within a pixel.
+bool ThumbnailFits(int thumbWidth, int thumbHeight, int width, int height, QSize target);
 // The orientation (1 to 8) an APP1 segment's EXIF data gives; 1 (as stored) when it gives none
 // or is damaged.
 int ExifOrientation(const unsigned char* data, std::size_t size);

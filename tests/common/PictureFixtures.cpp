@@ -212,7 +212,7 @@ std::string PngDeclaring(int width, int height)
     return png;
 }
 
-std::string Heif(const QImage& image, bool avif, int orientation)
+std::string Heif(const QImage& image, bool avif, int orientation, const QImage* thumbnail)
 {
     heif_init(nullptr);
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -233,7 +233,30 @@ std::string Heif(const QImage& image, bool avif, int orientation)
             std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, rgba.constScanLine(y), static_cast<std::size_t>(rgba.width()) * 4);
         heif_encoding_options* options = heif_encoding_options_alloc();
         options->image_orientation = static_cast<heif_orientation>(orientation);
-        heif_context_encode_image(context, picture, encoder, options, nullptr);
+        heif_image_handle* primary = nullptr;
+        heif_context_encode_image(context, picture, encoder, options, &primary);
+        if (thumbnail && primary) {
+            // libheif makes no thumbnail of an image that already fits its box: given one pixel
+            // more, it scales it back to the size asked for.
+            const int side = std::max(thumbnail->width(), thumbnail->height());
+            const QImage small = thumbnail->scaled(thumbnail->size() * (side + 1) / side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     .convertToFormat(QImage::Format_RGBA8888);
+            heif_image* own = nullptr;
+            heif_image_create(small.width(), small.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &own);
+            heif_image_add_plane(own, heif_channel_interleaved, small.width(), small.height(), 8);
+            int ownStride = 0;
+            std::uint8_t* ownPlane = heif_image_get_plane(own, heif_channel_interleaved, &ownStride);
+            for (int y = 0; y < small.height(); ++y)
+                std::memcpy(ownPlane + static_cast<std::ptrdiff_t>(y) * ownStride, small.constScanLine(y),
+                            static_cast<std::size_t>(small.width()) * 4);
+            heif_image_handle* made = nullptr;
+            heif_context_encode_thumbnail(context, own, primary, encoder, options, side, &made);
+            if (made)
+                heif_image_handle_release(made);
+            heif_image_release(own);
+        }
+        if (primary)
+            heif_image_handle_release(primary);
         heif_encoding_options_free(options);
         heif_image_release(picture);
         heif_encoder_release(encoder);
@@ -408,6 +431,54 @@ std::string JpegWithExif(const QImage& image, int orientation, bool damaged)
     U32(exif, 0); // no next IFD
     if (damaged)
         exif.resize(17); // the entry is cut off
+    std::string segment = "\xFF\xE1";
+    segment += static_cast<char>((exif.size() + 2) >> 8);
+    segment += static_cast<char>((exif.size() + 2) & 0xFF);
+    segment += exif;
+    std::string jpeg = Jpeg(image, 95);
+    return jpeg.insert(2, segment);
+}
+
+std::string JpegWithThumbnail(const QImage& image, const QImage& thumbnail, int orientation, int ownOrientation,
+                              const std::string* thumbnailBytes)
+{
+    const std::string small = thumbnailBytes ? *thumbnailBytes : Jpeg(thumbnail, 95);
+    const std::uint16_t ifd1Entries = ownOrientation ? 4 : 3;
+    const std::uint32_t ifd1 = 8 + 2 + 12 + 4;
+    const std::uint32_t data = ifd1 + 2 + 12u * ifd1Entries + 4;
+    std::string exif("Exif\0\0II", 8);
+    U16(exif, 42);
+    U32(exif, 8);
+    U16(exif, 1); // IFD0: the photo's orientation
+    U16(exif, 0x0112);
+    U16(exif, 3);
+    U32(exif, 1);
+    U16(exif, static_cast<std::uint16_t>(orientation));
+    U16(exif, 0);
+    U32(exif, ifd1);
+    U16(exif, ifd1Entries); // IFD1: the thumbnail
+    U16(exif, 0x0103); // Compression: JPEG
+    U16(exif, 3);
+    U32(exif, 1);
+    U16(exif, 6);
+    U16(exif, 0);
+    U16(exif, 0x0201); // JPEGInterchangeFormat
+    U16(exif, 4);
+    U32(exif, 1);
+    U32(exif, data);
+    U16(exif, 0x0202); // JPEGInterchangeFormatLength
+    U16(exif, 4);
+    U32(exif, 1);
+    U32(exif, static_cast<std::uint32_t>(small.size()));
+    if (ownOrientation) {
+        U16(exif, 0x0112);
+        U16(exif, 3);
+        U32(exif, 1);
+        U16(exif, static_cast<std::uint16_t>(ownOrientation));
+        U16(exif, 0);
+    }
+    U32(exif, 0);
+    exif += small;
     std::string segment = "\xFF\xE1";
     segment += static_cast<char>((exif.size() + 2) >> 8);
     segment += static_cast<char>((exif.size() + 2) & 0xFF);

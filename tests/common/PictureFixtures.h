@@ -25,7 +25,7 @@ std::string Bmp(const QImage& image);
 std::string Encoded(const QImage& image, const char* format);
 // A HEIC (HEVC) or AVIF (AV1) photo made with libheif's encoders; an orientation (1 to 8, as in
 // EXIF) is stored as the container's own turn and mirroring (irot, imir).
-std::string Heif(const QImage& image, bool avif = false, int orientation = 1);
+std::string Heif(const QImage& image, bool avif = false, int orientation = 1, const QImage* thumbnail = nullptr);
 std::string Gif(const QImage& image);
 // A PNG whose header declares the given size, with no picture data after it.
 std::string PngDeclaring(int width, int height);
@@ -42,6 +42,11 @@ std::string Wmf(const std::string& text = {}, int rectangles = 1);
 std::string ProgressiveJpeg(const QImage& image, int extraScans = 0);
 // A JPEG that carries an EXIF orientation (1 to 8); a damaged EXIF block when asked.
 std::string JpegWithExif(const QImage& image, int orientation, bool damaged = false);
+// A JPEG whose EXIF data holds thumbnail (stored as given, a JPEG in IFD1) and, in IFD0, the
+// photo's orientation; ownOrientation, when not 0, is written into IFD1 as well (which readers
+// must not follow). thumbnailBytes, when given, are stored instead of the encoded thumbnail.
+std::string JpegWithThumbnail(const QImage& image, const QImage& thumbnail, int orientation = 1, int ownOrientation = 0,
+                              const std::string* thumbnailBytes = nullptr);
 // A picture whose top left corner is red and top right corner green, on blue: where a viewer
 // shows those two corners tells how it was turned.
 QImage CornerMarked(int width, int height);

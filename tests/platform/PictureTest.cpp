@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <QPainter>
+
 #include <unistd.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -478,5 +480,82 @@ TEST_F(PictureTest, AnIconDrawsItsSmallestImageThatCoversTheSizeElseItsLargest)
         const auto rendered = fixtures::Rendered(*Load(name), c.Size);
         EXPECT_EQ(QColor(rendered->pixel(c.Size.width() / 2, c.Size.height() / 2)).name(), c.Drawn.name())
             << c.Size.width() << "x" << c.Size.height();
+    }
+}
+
+namespace {
+
+// The thumbnails of these tests carry a mark the photo does not have: magenta in the middle.
+QImage MarkedThumbnail(int width, int height)
+{
+    QImage image = fixtures::CornerMarked(width, height);
+    QPainter painter(&image);
+    painter.fillRect(width / 3, height / 3, width / 3, height / 3, QColor(255, 0, 255));
+    return image;
+}
+
+bool ShowsMark(const QImage& image)
+{
+    const QRgb c = image.pixel(image.width() / 2, image.height() / 2);
+    return qRed(c) > 180 && qBlue(c) > 180 && qGreen(c) < 90;
+}
+
+} // namespace
+
+TEST_F(PictureTest, AThumbnailInsideThePhotoStandsInWhereItCoversTheCardWithThePhotosProportions)
+{
+    const QImage photo = fixtures::CornerMarked(640, 480);
+    const QImage thumbnail = MarkedThumbnail(160, 120);
+    const QImage stale = MarkedThumbnail(160, 90);
+    const std::string damaged = "\xFF\xD8\xFF\xDB nothing of a picture";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        QSize Card;
+        bool Mark;
+    } cases[] = {
+        {"klein.jpg", fixtures::JpegWithThumbnail(photo, thumbnail), QSize(80, 60), true},
+        {"gleich.jpg", fixtures::JpegWithThumbnail(photo, thumbnail), QSize(160, 120), true},
+        // A card larger than the thumbnail gets the photo.
+        {"gross.jpg", fixtures::JpegWithThumbnail(photo, thumbnail), QSize(161, 121), false},
+        // A stale thumbnail of other proportions, a letterboxed one, one that fails to decode.
+        {"alt.jpg", fixtures::JpegWithThumbnail(photo, MarkedThumbnail(160, 90)), QSize(80, 60), false},
+        {"balken.jpg", fixtures::JpegWithThumbnail(photo, MarkedThumbnail(120, 120)), QSize(60, 45), false},
+        {"kaputt.jpg", fixtures::JpegWithThumbnail(photo, thumbnail, 1, 0, &damaged), QSize(80, 60), false},
+        {"klein.heic", fixtures::Heif(photo, false, 1, &thumbnail), QSize(80, 60), true},
+        {"gross.heic", fixtures::Heif(photo, false, 1, &thumbnail), QSize(200, 150), false},
+        {"alt.heic", fixtures::Heif(photo, false, 1, &stale), QSize(80, 60), false},
+    };
+    for (const auto& c : cases) {
+        Dir.Write(c.Name, c.Bytes);
+        const auto rendered = fixtures::Rendered(*Load(c.Name), c.Card);
+        ASSERT_TRUE(rendered) << c.Name;
+        EXPECT_EQ(ShowsMark(*rendered), c.Mark) << c.Name;
+        // Whichever was drawn stands as the photo does.
+        EXPECT_EQ(CornerOf(*rendered, IsRed), "TL") << c.Name;
+    }
+}
+
+TEST_F(PictureTest, AThumbnailStandsAsThePhotoDoes)
+{
+    // A JPEG's thumbnail turns as the photo's own directory says, never as its own; a HEIF's
+    // thumbnail as its own properties say, which the camera writes as the photo's.
+    const QImage photo = fixtures::CornerMarked(640, 480);
+    const QImage thumbnail = MarkedThumbnail(160, 120);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"gedreht.jpg", fixtures::JpegWithThumbnail(photo, thumbnail, 6, 3)},
+        {"gedreht.heic", fixtures::Heif(photo, false, 6, &thumbnail)},
+    };
+    for (const auto& c : cases) {
+        Dir.Write(c.Name, c.Bytes);
+        // Turned a quarter, the photo stands 480 x 640.
+        const auto rendered = fixtures::Rendered(*Load(c.Name), QSize(60, 80));
+        ASSERT_TRUE(rendered) << c.Name;
+        EXPECT_TRUE(ShowsMark(*rendered)) << c.Name;
+        EXPECT_EQ(CornerOf(*rendered, IsRed), "TR") << c.Name;
+        EXPECT_EQ(CornerOf(*rendered, IsGreen), "BR") << c.Name;
     }
 }
