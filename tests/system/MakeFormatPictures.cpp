@@ -2,7 +2,11 @@
 // Writes one picture of each format beyond JPEG, and some behind a JPEG's name, for the system
 // test of the formats:
 //   format_pictures <folder>
-// Each is one plain colour, none of them the back's blue, under <folder>.
+// Each is one plain colour, none of them the back's blue, under <folder>. Beside them, photos of
+// 1280 x 960 whose thumbnail inside is plain magenta, a mark the photo does not have (a test's
+// fixture: the program cannot tell it from a real thumbnail): "daumen.jpg" (EXIF) and
+// "daumen.heic" (a thumbnail item) with thumbnails of 200 x 150, and "alt-daumen.jpg" with a
+// stale one of other proportions (200 x 112).
 #include "PictureFixtures.h"
 
 #include <QDir>
@@ -47,5 +51,20 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
+    const QImage mark = plain(qRgb(255, 0, 255)).scaled(200, 150);
+    const QImage stale = plain(qRgb(255, 0, 255)).scaled(200, 112);
+    const QImage orange = plain(qRgb(250, 150, 20)).scaled(1280, 960);
+    const QImage green = plain(qRgb(30, 200, 40)).scaled(1280, 960);
+    const QImage yellow = plain(qRgb(240, 230, 30)).scaled(1280, 960);
+    const std::pair<const char*, std::string> photos[] = {
+        {"daumen.jpg", fixtures::JpegWithThumbnail(orange, mark)},
+        {"daumen.heic", fixtures::Heif(green, false, 1, &mark)},
+        {"alt-daumen.jpg", fixtures::JpegWithThumbnail(yellow, stale)},
+    };
+    for (const auto& [name, bytes] : photos)
+        if (bytes.empty() || !fixtures::WriteFile(dir.filePath(QString::fromLatin1(name)), bytes)) {
+            std::fprintf(stderr, "cannot make %s\n", name);
+            ok = false;
+        }
     return ok ? 0 : 1;
 }

@@ -33,7 +33,7 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         shutil.rmtree(cls.made, ignore_errors=True)
         super().tearDownClass()
 
-    def use(self, names):
+    def use(self, names, size=(4, 3), doubles=False, bounds=(640, 520)):
         """A list of these pictures (a name not made stays missing), and a 4 x 3 board."""
         with open(os.path.join(self.folder, "Bilderliste.TXT"), "wb") as f:
             f.write(b";Neu\r\n;===\r\n")
@@ -41,13 +41,13 @@ class FormatsTest(WithOpenbox, GameFolderTest):
                 if os.path.exists(os.path.join(self.made, name)):
                     shutil.copy(os.path.join(self.made, name), os.path.join(self.folder, "Bilder"))
                 f.write(b"Bilder\\" + name.encode() + b"\r\n")
-        self.write_settings([("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", 4), ("Hoehe", 3), ("Top", 40), ("Left", 40),
-                                   ("Width", 640), ("Height", 520)])
+        self.write_settings([("IsMusik", 0), ("IsNoDoppelt", 0 if doubles else 1), ("Breite", size[0]), ("Hoehe", size[1]),
+                             ("Top", 40), ("Left", 40), ("Width", bounds[0]), ("Height", bounds[1])])
 
-    def start_board(self):
+    def start_board(self, size=(4, 3)):
         self.start()
         window = self.main_window()
-        board = Board(self.screen, window, cols=4, rows=3)
+        board = Board(self.screen, window, cols=size[0], rows=size[1])
         left = self.screen.geometry(window)[0]
         choose((left + 62, board.menu_y), (left + 90, board.menu_item(0)))  # "Spiel", "Start"
         self.assertTrue(wait_dealt(self.screen, board), "dealt")
@@ -84,6 +84,32 @@ class FormatsTest(WithOpenbox, GameFolderTest):
 
     def test_pictures_behind_jpeg_names_play(self):
         self.play_six_pairs(DISGUISED + NEW_FORMATS[:3], "verkleidet")
+
+    def test_a_small_card_shows_the_thumbnail_inside_the_photo_and_a_large_one_the_photo(self):
+        # Photos of 1280 x 960 whose thumbnails (200 x 150) are plain magenta: on the default
+        # window's 5 x 4 board (cards of about 128 x 124) the cards show the thumbnails, except the
+        # stale one's of other proportions; past 200 x 150 every card shows its photo.
+        self.use(("daumen.jpg", "daumen.heic", "alt-daumen.jpg"), size=(5, 4), doubles=True, bounds=(700, 600))
+        window, board = self.start_board(size=(5, 4))
+        magenta, orange, green, yellow = (255, 0, 255), (250, 150, 20), (30, 200, 40), (240, 230, 30)
+        near = lambda p, c: all(abs(a - b) < 40 for a, b in zip(p, c))
+        kinds = lambda: sorted({next((n for n, c in (("mark", magenta), ("jpg", orange), ("heic", green), ("stale", yellow)) if near(p, c)), str(p))
+                                for p in self.shown(board).values()})
+        self.turn_all(board)
+        small = wait_until(lambda: kinds() == ["mark", "stale"] and kinds(), 20)
+        screenshot(os.path.join(self.shots, "daumen-klein.png"))
+        self.assertEqual(small, ["mark", "stale"], kinds())
+
+        subprocess.run(["xdotool", "windowsize", str(window.id), "1260", "980"], check=True)
+        self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (1260, 980), 5))
+        self.assertTrue(self.screen.settled(window))
+        board = Board(self.screen, window, cols=5, rows=4)
+        self.assertTrue(board.w > 210 and board.h > 160, (board.w, board.h))
+        large = wait_until(lambda: kinds() == ["heic", "jpg", "stale"] and kinds(), 20)
+        screenshot(os.path.join(self.shots, "daumen-gross.png"))
+        self.assertEqual(large, ["heic", "jpg", "stale"], kinds())
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
 
     def dismiss_box(self):
         self.assertIsNotNone(self.screen.find("Pellarino", timeout=10), "no message")
