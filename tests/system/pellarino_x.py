@@ -125,19 +125,38 @@ def click(x, y, button=1):
     xdotool("click", button)
 
 
-def choose(menu_at, item_at, button=1, closes=False):
+def popups(screen):
+    """The menus shown on the X server: mapped windows no window manager frames."""
+    shown = set()
+    for win in screen.root.query_tree().children:
+        try:
+            attributes = win.get_attributes()
+        except Exception:
+            continue
+        if attributes.override_redirect and attributes.map_state == X.IsViewable:
+            shown.add(win.id)
+    return shown
+
+
+def choose(menu_at, item_at, button=1, closes=False, nested=False, timeout=60):
     """Opens a menu (or a context menu with button 3) and chooses one of its entries, once the menu
-    is drawn where the entry lies. closes: the entry changes nothing beneath the menu, so the
-    choice is done when the screen there looks as before."""
+    is shown and drawn where the entry lies: a new menu window on the X server, or, nested inside a
+    compositor's window, a change of the screen there. closes: the choice is done once the menu
+    is gone. The program may be busy for a while (a sanitizer's build, a board of photos)."""
     screen = Screen()
     area = (item_at[0] - 40, item_at[1] - 8, 80, 16)
-    before = screen.region(*area)
+    before, shown = screen.region(*area), popups(screen)
     click(*menu_at, button=button)
-    assert wait_until(lambda: screen.region(*area) != before, 10), "menu not shown at %d,%d" % item_at
-    screen.still(*area, 2)
+    if nested:
+        opened = wait_until(lambda: screen.region(*area) != before, timeout)
+    else:
+        opened = wait_until(lambda: popups(screen) - shown, timeout)
+    assert opened, "menu not shown at %d,%d" % item_at
+    screen.still(*area, 5)
     click(*item_at)
     if closes:
-        assert wait_until(lambda: screen.region(*area) == before, 10), "menu still shown at %d,%d" % item_at
+        gone = (lambda: screen.region(*area) == before) if nested else (lambda: not popups(screen) & opened)
+        assert wait_until(gone, timeout), "menu still shown at %d,%d" % item_at
 
 
 def key(name):

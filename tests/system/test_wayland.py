@@ -60,17 +60,17 @@ class WaylandTest(GameFolderTest):
         self.assertIsNone(self.screen.find("Memory", timeout=1), "the program went to X instead of Wayland")
 
         board = Board(self.screen, self.output)
-        choose((62, board.menu_y), (90, board.menu_item(0)))  # "Spiel" → "Start"
+        choose((62, board.menu_y), (90, board.menu_item(0)), nested=True)  # "Spiel" → "Start"
         self.assertTrue(wait_until(lambda: all(is_back(self.screen, board, c) for c in board.cards()), 10), "dealt")
         # Which two cards match: every picture shown ("Umdrehen"), compared, hidden again.
         x, y = board.centre(1)
-        choose((x, y), (x + 20, y + 33), button=3)
+        choose((x, y), (x + 20, y + 33), button=3, nested=True)
         self.assertTrue(wait_until(lambda: not any(is_back(self.screen, board, c) for c in board.cards()), 10), "turned")
         self.assertTrue(self.screen.still(*board.area()), "pictures drawn")
         faces = {c: self.screen.region(board.centre(c)[0] - 8, board.centre(c)[1] - 8, 16, 16) for c in board.cards()}
         first = 1
         second = next(c for c in board.cards() if c != first and faces[c] == faces[first])
-        choose((x, y), (x + 20, y + 33), button=3)
+        choose((x, y), (x + 20, y + 33), button=3, nested=True)
         self.assertTrue(wait_until(lambda: all(is_back(self.screen, board, c) for c in board.cards()), 10), "hidden")
         click(*board.centre(first))
         self.assertTrue(wait_until(lambda: not is_back(self.screen, board, first), 5), "first card turned")
