@@ -11,7 +11,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libjpeg-dev libheif-dev libemf2svg-dev libwmf-dev libsdl2-mixer-dev libseccomp-dev
+  libjpeg-dev libheif-dev libemf2svg-dev libwmf-dev libsdl2-mixer-dev libseccomp-dev zlib1g-dev
   # run: the X11 platform plugin, the TIFF and WebP readers, Qt's German texts, the layout's fonts,
   # the metafile fonts
   qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n

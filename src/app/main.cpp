@@ -7,6 +7,7 @@
 #include "Memory.h"
 #include "Pause.h"
 #include "Random.h"
+#include "SharedThumbnails.h"
 #include "Shutdown.h"
 #include "TerminationSignals.h"
 #include "Text.h"
@@ -66,7 +67,9 @@ int main(int argc, char** argv)
     services.OpenMusic = std::move(openMusic);
     services.Pause = &pause;
     services.Random = &random;
-    services.Pictures = std::make_shared<TPictureStore>();
+    // The desktop's shared thumbnails serve the photos' cards, and gain the photos decoded here.
+    services.Pictures = std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget,
+                                                        std::make_shared<TSharedThumbnails>(TSharedThumbnails::UserFolder()));
     services.Store = store.get();
 
     std::unique_ptr<TfrmZoravel> window;

@@ -231,6 +231,7 @@ THeifDecoded DecodeHeif(int fd, long long fileSize, QSize target, const std::ato
         result.Image = DecodeThumbnail(handle.get(), result.Width, result.Height, target);
         if (!result.Image.isNull()) {
             result.Outcome = THeifOutcome::Decoded;
+            result.FromThumbnail = true;
             return result;
         }
     }

@@ -23,6 +23,7 @@ struct THeifDecoded {
     int Width = 0;          // the size as shown, once the file's boxes were read
     int Height = 0;
     std::string Detail;     // libheif's own text on a failure
+    bool FromThumbnail = false;
 };
 
 // The primary image decoded whole, turned and mirrored as the file says, in

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "HeifDecoder.h"
 #include "PictureDecoders.h"
+#include "SharedThumbnails.h"
 
 namespace pellarino {
 
@@ -17,9 +18,16 @@ public:
     QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
     {
         TPictureFile file(FPath, FShownName);
+        const TSharedThumbnails* shared = FStore->Thumbnails();
+        if (shared)
+            if (QImage thumbnail = shared->Find(FPath, file.Modified(), file.Size(), size); !thumbnail.isNull())
+                return thumbnail;
         THeifDecoded decoded = DecodeHeif(file.Fd(), file.Size(), size, cancel);
         switch (decoded.Outcome) {
-        case THeifOutcome::Decoded: return std::move(decoded.Image);
+        case THeifOutcome::Decoded:
+            if (shared && !decoded.FromThumbnail)
+                shared->Write(FPath, file.Modified(), file.Size(), decoded.Image);
+            return std::move(decoded.Image);
         case THeifOutcome::Cancelled: ThrowIfCancelled(cancel, FShownName); break;
         case THeifOutcome::TooLarge: CheckDeclaredSize(decoded.Width, decoded.Height, FShownName); break;
         case THeifOutcome::Damaged: break;

@@ -260,7 +260,7 @@ namespace {
 // thumbnail is given and the EXIF data holds a thumbnail that covers target with the picture's
 // proportions, nothing is decoded: the thumbnail's bytes are copied there instead.
 bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& image, int& errorCode, int& orientation,
-                  const std::atomic<bool>* cancel, std::string* thumbnail)
+                  const std::atomic<bool>* cancel, std::string* thumbnail, QSize wholeAtLeast = QSize())
 {
     return WithDecompressor(errorCode, [&](jpeg_decompress_struct& info) {
         if (file)
@@ -289,6 +289,7 @@ bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& 
             thumbnail->assign(reinterpret_cast<const char*>(exif->data + at), bytes);
             return true;
         }
+        target = target.expandedTo(orientation >= 5 ? wholeAtLeast.transposed() : wholeAtLeast);
         TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height)), cancel};
         info.progress = &guard.Base;
         const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -327,11 +328,14 @@ bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& 
 
 } // namespace
 
-bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel)
+bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel,
+                bool* fromThumbnail, QSize wholeAtLeast)
 {
+    if (fromThumbnail)
+        *fromThumbnail = false;
     int orientation = 1;
     std::string thumbnail;
-    if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, &thumbnail))
+    if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, &thumbnail, wholeAtLeast))
         return false;
     if (!thumbnail.empty()) {
         // The thumbnail stands as the picture is stored; the picture's own orientation turns it
@@ -344,6 +348,8 @@ bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, co
         if (DecodeStored(nullptr, &memory, stored, small, thumbnailError, thumbnailOrientation, cancel, nullptr) &&
             !small.isNull()) {
             image = Oriented(small, orientation);
+            if (fromThumbnail)
+                *fromThumbnail = true;
             return true;
         }
         if (thumbnailError == kJpegCancelled) {
@@ -351,7 +357,7 @@ bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, co
             return false;
         }
         std::rewind(file);
-        if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, nullptr))
+        if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, nullptr, wholeAtLeast))
             return false;
     }
     image = Oriented(image, orientation);

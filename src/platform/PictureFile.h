@@ -23,6 +23,8 @@ public:
     std::FILE* Stream();
     int Fd() const { return FFd; }
     long long Size() const { return static_cast<long long>(FStat.st_size); }
+    // The modification time in whole seconds.
+    long long Modified() const { return static_cast<long long>(FStat.st_mtim.tv_sec); }
     // Up to size bytes from the start of the file.
     std::size_t ReadStart(unsigned char* buffer, std::size_t size) const;
     // The whole file, which the caller has checked is not too large.

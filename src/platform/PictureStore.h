@@ -11,6 +11,8 @@
 
 namespace pellarino {
 
+class TSharedThumbnails;
+
 // What the program keeps of its pictures between uses, so a card turned again, a resize or a
 // second card with the same file costs no second reading: decoded sources and the renders made
 // from them, JPEG headers, converted metafiles. One rule for all of it: the entries' costs stay
@@ -26,7 +28,10 @@ public:
     // of photos on a large screen and for the editor's previews.
     static constexpr std::size_t kDefaultBudget = std::size_t{64} << 20;
 
-    explicit TPictureStore(std::size_t budgetBytes = kDefaultBudget) : FBudget(budgetBytes) {}
+    // thumbnails: the desktop's shared thumbnails, which the photos' decoders read and write;
+    // none when null.
+    explicit TPictureStore(std::size_t budgetBytes = kDefaultBudget, std::shared_ptr<const TSharedThumbnails> thumbnails = nullptr)
+        : FBudget(budgetBytes), FThumbnails(std::move(thumbnails)) {}
     TPictureStore(const TPictureStore&) = delete;
     TPictureStore& operator=(const TPictureStore&) = delete;
 
@@ -46,6 +51,7 @@ public:
     }
 
     std::size_t Budget() const { return FBudget; }
+    const TSharedThumbnails* Thumbnails() const { return FThumbnails.get(); }
     // The costs of the entries kept now.
     std::size_t Cost();
     std::size_t Entries();
@@ -61,6 +67,7 @@ private:
     void KeepEntry(const std::string& key, std::shared_ptr<const void> value, const std::type_info& type, std::size_t cost);
 
     const std::size_t FBudget;
+    const std::shared_ptr<const TSharedThumbnails> FThumbnails;
     std::mutex FMutex;
     // Under FMutex: the entries, most recently used first, and where each key's entry is.
     std::list<TEntry> FOrder;

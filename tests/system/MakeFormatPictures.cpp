@@ -56,7 +56,11 @@ int main(int argc, char** argv)
     const QImage orange = plain(qRgb(250, 150, 20)).scaled(1280, 960);
     const QImage green = plain(qRgb(30, 200, 40)).scaled(1280, 960);
     const QImage yellow = plain(qRgb(240, 230, 30)).scaled(1280, 960);
+    // And photos with no thumbnail inside, for the desktop's shared thumbnails.
     const std::pair<const char*, std::string> photos[] = {
+        {"foto-a.jpg", fixtures::Jpeg(orange)},
+        {"foto-b.heic", fixtures::Heif(green)},
+        {"foto-c.jpg", fixtures::Jpeg(yellow)},
         {"daumen.jpg", fixtures::JpegWithThumbnail(orange, mark)},
         {"daumen.heic", fixtures::Heif(green, false, 1, &mark)},
         {"alt-daumen.jpg", fixtures::JpegWithThumbnail(yellow, stale)},

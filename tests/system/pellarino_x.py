@@ -191,7 +191,8 @@ class GameFolderTest(unittest.TestCase):
     def start(self, stderr=subprocess.DEVNULL):
         """Starts the program in the game folder with the test's settings folder; stderr=None lets
         its standard error (a sanitizer's report, a crash report) reach the test's output."""
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config)
+        # The desktop's shared thumbnails go to the test's own cache folder.
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
         env.pop("QT_QPA_PLATFORM", None)
         # SDL's default driver: where no sound device exists the program must fall back by itself.
         env.pop("SDL_AUDIODRIVER", None)

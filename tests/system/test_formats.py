@@ -3,17 +3,67 @@
 the real program under a window manager; a picture that fails leaves its card face down and
 the game playable."""
 
+import hashlib
 import os
+import re
 import shutil
+import struct
 import subprocess
 import time
 import unittest
+import urllib.parse
+import zlib
 
 from pellarino_x import Board, GameFolderTest, WithOpenbox, choose, click, face_up, is_back, key, screenshot, wait_dealt, wait_until
 
 FORMAT_PICTURES = os.environ.get("PELLARINO_FORMAT_PICTURES", "")
 NEW_FORMATS = ("rot.png", "orange.gif", "gelb.tif", "gruen.webp", "lila.heic", "tuerkis.avif")
 DISGUISED = ("png-als.jpg", "webp-als.jpeg", "heic-als.jpg")
+
+
+def glib_uri(path):
+    """A file's URI as GLib writes it, which names its thumbnail."""
+    return "file://" + urllib.parse.quote(path, safe="-._~!$&'()*+,=:@/")
+
+
+def read_png(path):
+    """A PNG's width, height and text chunks (tEXt, zTXt, iTXt)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at, texts, size = 8, {}, (0, 0)
+    while at + 12 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            size = struct.unpack(">II", body[:8])
+        elif kind == b"tEXt":
+            key, _, text = body.partition(b"\0")
+            texts[key.decode("latin-1")] = text.decode("latin-1")
+        elif kind == b"zTXt":
+            key, _, rest = body.partition(b"\0")
+            texts[key.decode("latin-1")] = zlib.decompress(rest[1:]).decode("latin-1")
+        elif kind == b"iTXt":
+            key, _, rest = body.partition(b"\0")
+            compressed, rest = rest[0], rest[2:]
+            _, _, rest = rest.partition(b"\0")
+            _, _, text = rest.partition(b"\0")
+            texts[key.decode("latin-1")] = (zlib.decompress(text) if compressed else text).decode("utf-8")
+        at += 12 + length
+    return size[0], size[1], texts
+
+
+def write_png(path, width, height, colour, texts):
+    """A plain PNG with tEXt chunks, as a file manager writes a thumbnail."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + bytes(colour) * width for _ in range(height))
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    for key, value in texts.items():
+        png += chunk(b"tEXt", key.encode("latin-1") + b"\0" + value.encode("latin-1"))
+    png += chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
 
 
 def colour_class(pixel):
@@ -108,6 +158,51 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         large = wait_until(lambda: kinds() == ["heic", "jpg", "stale"] and kinds(), 20)
         screenshot(os.path.join(self.shots, "daumen-gross.png"))
         self.assertEqual(large, ["heic", "jpg", "stale"], kinds())
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_the_desktops_shared_thumbnails_are_written_once_and_serve_the_next_game(self):
+        names = ("foto-a.jpg", "foto-b.heic", "foto-c.jpg")
+        self.use(names, size=(5, 4), doubles=True, bounds=(700, 600))
+        large = os.path.join(self.tmp, "cache", "thumbnails", "large")
+        photos = {name: os.path.join(self.folder, "Bilder", name) for name in names}
+        files = {name: os.path.join(large, hashlib.md5(glib_uri(path).encode()).hexdigest() + ".png") for name, path in photos.items()}
+
+        # The first game decodes each photo whole and writes its "large" thumbnail as the
+        # standard says: 256 pixels on the longer side, the photo's URI, time and size.
+        window, board = self.start_board(size=(5, 4))
+        self.turn_all(board)
+        written = wait_until(lambda: all(os.path.exists(f) for f in files.values()), 20)
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertTrue(written, os.listdir(large) if os.path.isdir(large) else "no folder")
+        self.assertEqual(os.stat(large).st_mode & 0o777, 0o700)
+        for name, path in photos.items():
+            self.assertEqual(os.stat(files[name]).st_mode & 0o777, 0o600, name)
+            width, height, texts = read_png(files[name])
+            self.assertEqual((width, height), (256, 192), name)
+            stat = os.stat(path)
+            self.assertEqual(texts.get("Thumb::URI"), glib_uri(path), name)
+            self.assertEqual(texts.get("Thumb::MTime"), str(int(stat.st_mtime)), name)
+            self.assertEqual(texts.get("Thumb::Size"), str(stat.st_size), name)
+        # The card back is a picture of the game as well; nothing is left under a temporary name.
+        self.assertTrue(all(re.fullmatch(r"[0-9a-f]{32}\.png", f) for f in os.listdir(large)), os.listdir(large))
+
+        # Replaced by magenta ones, as a file manager might have made them: the next game shows
+        # them, except the one whose time no longer matches the photo's.
+        for name, path in photos.items():
+            stat = os.stat(path)
+            mtime = int(stat.st_mtime) - (100 if name == "foto-c.jpg" else 0)
+            write_png(files[name], 256, 192, (255, 0, 255),
+                      {"Thumb::URI": glib_uri(path), "Thumb::MTime": str(mtime), "Thumb::Size": str(stat.st_size)})
+        window, board = self.start_board(size=(5, 4))
+        magenta, yellow = (255, 0, 255), (240, 230, 30)
+        near = lambda p, c: all(abs(a - b) < 40 for a, b in zip(p, c))
+        kinds = lambda: sorted({"mark" if near(p, magenta) else "photo c" if near(p, yellow) else str(p) for p in self.shown(board).values()})
+        self.turn_all(board)
+        shown = wait_until(lambda: kinds() == ["mark", "photo c"] and kinds(), 20)
+        screenshot(os.path.join(self.shots, "geteilte-daumen.png"))
+        self.assertEqual(shown, ["mark", "photo c"], kinds())
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
 

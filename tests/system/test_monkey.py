@@ -24,7 +24,7 @@ class MonkeyTest(GameFolderTest):
     def test_a_storm_of_input_never_crashes_or_freezes_the_program(self):
         rng = random.Random(SEED)
         errors = os.path.join(self.tmp, "stderr.txt")
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, XDG_CACHE_HOME=os.path.join(self.tmp, "cache"), ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
                    UBSAN_OPTIONS="print_stacktrace=1")
         env.pop("QT_QPA_PLATFORM", None)
         with open(errors, "wb") as err:

@@ -41,7 +41,7 @@ class WaylandTest(GameFolderTest):
 
     def start_on_wayland(self):
         """As a Wayland session starts it: the session type says Wayland, and X is there too."""
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket,
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, XDG_CACHE_HOME=os.path.join(self.tmp, "cache"), XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket,
                    XDG_SESSION_TYPE="wayland", SDL_AUDIODRIVER="dummy")
         env.pop("QT_QPA_PLATFORM", None)
         self.proc = subprocess.Popen([os.environ["PELLARINO_EXE"]], cwd=self.folder, env=env, stdout=subprocess.DEVNULL,
