@@ -105,7 +105,10 @@ void TDecodeQueue::Work()
 {
     std::unique_lock lock(FMutex);
     for (;;) {
-        FWork.wait(lock, [this] { return FEnding || !FWaiting.empty() || !FAhead.empty(); });
+        // One worker is kept for requests while there are two or more: a photo libheif decodes
+        // cannot be called off halfway, so a turned card would wait for one decoded ahead.
+        const auto aheadAllowed = [this] { return FAheadRunning.size() < std::max<std::size_t>(1, FThreads - 1); };
+        FWork.wait(lock, [&] { return FEnding || !FWaiting.empty() || (!FAhead.empty() && aheadAllowed()); });
         if (FEnding)
             return;
         if (FWaiting.empty()) {
@@ -118,6 +121,8 @@ void TDecodeQueue::Work()
             std::erase(FAheadRunning, job.Cancel);
             ++FFinishedCount;
             FFinished.notify_all();
+            // Another worker may take the next ahead work now.
+            FWork.notify_one();
             continue;
         }
         const auto job = FWaiting.front();

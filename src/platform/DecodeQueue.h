@@ -51,8 +51,9 @@ public:
     // Decodes a picture before anybody shows it, so its card shows it at once when turned: load
     // runs on a worker (it loads the file, which the window's thread then need not), and the
     // source at size is kept in the picture's store. Every request goes first: a worker takes
-    // ahead work only when no request waits, and one that takes a request while every worker
-    // is busy ahead calls one of them off (to be done again later). Nothing is handed out; a
+    // ahead work only when no request waits, one worker of two or more never works ahead, and a
+    // request that finds every worker busy ahead (a queue of one) calls that work off, to be
+    // done again later. Nothing is handed out; a
     // picture that fails here fails again, with its message, when its card is turned.
     void RequestAhead(std::function<TPictureRef()> load, QSize size);
     // Drops the ahead work still waiting (the cards were dealt anew); what runs ends by itself.
