@@ -15,6 +15,8 @@ struct TDecodeQueue::TJob {
     bool Started = false;
     // The largest size asked for once the decoding had started.
     QSize Later;
+    // Work ahead, which cards may join while it runs.
+    bool Ahead = false;
 };
 
 namespace {
@@ -98,7 +100,10 @@ void TDecodeQueue::CancelAhead()
 bool TDecodeQueue::Idle()
 {
     std::lock_guard lock(FMutex);
-    return FPending.empty() && FResults.empty();
+    // Work ahead counts once a card has joined it.
+    return FResults.empty() && std::none_of(FPending.begin(), FPending.end(), [](const auto& pending) {
+               return !pending.second->Ahead || !pending.second->Wanted.empty();
+           });
 }
 
 void TDecodeQueue::Work()
@@ -137,6 +142,30 @@ void TDecodeQueue::Work()
     }
 }
 
+namespace {
+
+// Decodes a picture's source; calledOff when its cancel flag stopped it.
+TDecoded DecodeFor(const TPicture& picture, QSize size, const std::atomic<bool>* cancel, bool& calledOff)
+{
+    TDecoded result{picture.Identity(), nullptr, {}};
+    calledOff = false;
+    try {
+        result.Source = picture.DecodeSource(size, cancel);
+    } catch (const EPictureFailure& error) {
+        if (error.Failure().Kind == TFailureKind::Cancelled)
+            calledOff = true;
+        else
+            result.Failure = error.Failure();
+    } catch (const std::exception& error) {
+        // Not the file's fault (memory, say); the picture cannot be shown all the same.
+        result.Failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, picture.ShownName());
+        result.Failure->Text = error.what();
+    }
+    return result;
+}
+
+} // namespace
+
 void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
 {
     TPictureRef picture;
@@ -150,22 +179,15 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
                 break;
         job->Wanted.clear();
     }
+    bool calledOff = true;
     TDecoded result{job->Identity, nullptr, {}};
-    bool deliver = picture && !FCancel;
-    if (deliver) {
-        try {
-            result.Source = picture->DecodeSource(size, &FCancel);
-        } catch (const EPictureFailure& error) {
-            if (error.Failure().Kind == TFailureKind::Cancelled)
-                deliver = false;
-            else
-                result.Failure = error.Failure();
-        } catch (const std::exception& error) {
-            // Not the file's fault (memory, say); the picture cannot be shown all the same.
-            result.Failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, picture->ShownName());
-            result.Failure->Text = error.what();
-        }
-    }
+    if (picture && !FCancel)
+        result = DecodeFor(*picture, size, &FCancel, calledOff);
+    Finish(job, std::move(result), !calledOff);
+}
+
+void TDecodeQueue::Finish(const std::shared_ptr<TJob>& job, TDecoded result, bool deliver)
+{
     // The job leaves the pending ones as its result is posted: a request from then on starts a
     // decoding of its own instead of joining one that is over. What was asked for while this
     // one ran is decoded next, unless this result already covers it or failed.
@@ -181,7 +203,8 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
             FWaiting.push_back(next);
             FWork.notify_one();
         }
-        if (deliver) {
+        // Work ahead hands out its result only to the cards that asked for it meanwhile.
+        if (deliver && (!job->Ahead || !job->Wanted.empty())) {
             wake = FResults.empty();
             FResults.push_back(std::move(result));
         } else {
@@ -193,34 +216,52 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
         FWake.Wake();
 }
 
-void TDecodeQueue::RunAhead(const TAheadJob& job)
+void TDecodeQueue::RunAhead(const TAheadJob& ahead)
 {
     // A file that fails to load or decode here is the turned card's to report.
     TPictureRef picture;
     try {
-        picture = job.Load();
+        picture = ahead.Load();
     } catch (const std::exception&) {
         return;
     }
-    if (!picture || picture->RenderedFromSource(job.Size))
+    if (!picture || picture->RenderedFromSource(ahead.Size))
         return;
+    // Pending like a request's decoding, so a card turned meanwhile joins it instead of decoding
+    // the file a second time.
+    std::shared_ptr<TJob> job;
     {
-        // A card asked for it meanwhile: that decoding serves both.
         std::lock_guard lock(FMutex);
-        if (FPending.count(picture->Identity()))
+        auto& pending = FPending[picture->Identity()];
+        if (pending)
             return;
+        pending = job = std::make_shared<TJob>(TJob{picture->Identity(), ahead.Size, {}, true, QSize(), true});
     }
-    try {
-        picture->DecodeSource(job.Size, job.Cancel.get());
-    } catch (const EPictureFailure& failure) {
-        // Called off for a request: done again once the requests are.
-        if (failure.Failure().Kind != TFailureKind::Cancelled)
-            return;
+    bool calledOff = false;
+    TDecoded result = DecodeFor(*picture, ahead.Size, ahead.Cancel.get(), calledOff);
+    if (!calledOff) {
+        Finish(job, std::move(result), true);
+        return;
+    }
+    // Called off for a request: done again once the requests are, and a card that joined it
+    // gets a request of its own.
+    bool wake = false;
+    {
         std::lock_guard lock(FMutex);
-        if (!FEnding)
-            FAhead.push_front(TAheadJob{job.Load, job.Size, std::make_shared<std::atomic<bool>>(false)});
-    } catch (const std::exception&) {
+        FPending.erase(job->Identity);
+        if (!FEnding) {
+            if (!job->Wanted.empty()) {
+                auto next = std::make_shared<TJob>(TJob{job->Identity, ahead.Size.expandedTo(job->Later), std::move(job->Wanted), false, QSize()});
+                FPending[job->Identity] = next;
+                FWaiting.push_front(next);
+                FWork.notify_one();
+            }
+            FAhead.push_front(TAheadJob{ahead.Load, ahead.Size, std::make_shared<std::atomic<bool>>(false)});
+        }
+        wake = FPending.empty() && FResults.empty();
     }
+    if (wake)
+        FWake.Wake();
 }
 
 void TDecodeQueue::Deliver()

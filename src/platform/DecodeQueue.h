@@ -82,7 +82,10 @@ private:
     };
     void Work();
     void Run(const std::shared_ptr<TJob>& job);
-    void RunAhead(const TAheadJob& job);
+    void RunAhead(const TAheadJob& ahead);
+    // Ends a decoding: hands its result out (work ahead only to the cards that joined it) and
+    // has what was asked for meanwhile decoded next.
+    void Finish(const std::shared_ptr<TJob>& job, TDecoded result, bool deliver);
     // Hands the results posted so far to the callback, on the queue's own thread.
     void Deliver();
 

@@ -42,12 +42,18 @@ public:
         std::lock_guard lock(FMutex);
         return FCalledOff;
     }
+    int Decodings() const
+    {
+        std::lock_guard lock(FMutex);
+        return FDecodings;
+    }
 
 protected:
     QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
     {
         std::unique_lock lock(FMutex);
         FStarted = true;
+        ++FDecodings;
         FChanged.notify_all();
         while (!FOpen) {
             if (cancel && *cancel) {
@@ -66,6 +72,7 @@ private:
     mutable std::condition_variable FChanged;
     mutable bool FStarted = false;
     mutable bool FCalledOff = false;
+    mutable int FDecodings = 0;
     bool FOpen = false;
 };
 
@@ -298,4 +305,23 @@ TEST_F(DecodeQueueTest, AheadWorkDroppedByANewDealAndFailuresAheadStayQuiet)
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(results.List.empty());
     EXPECT_TRUE(queue.Idle());
+}
+
+TEST_F(DecodeQueueTest, ACardTurnedWhileItsPictureIsDecodedAheadJoinsThatDecoding)
+{
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 2);
+    const auto photo = std::make_shared<TGatedPicture>("foto");
+    queue.RequestAhead([&] { return photo; }, QSize(8, 8));
+    photo->WaitUntilStarted();
+    // The turned card's picture is the one being decoded ahead: no second decoding, and the card
+    // gets the result.
+    queue.Request(photo, QSize(8, 8));
+    photo->Open();
+    queue.WaitForDone();
+    ASSERT_EQ(results.List.size(), 1u);
+    EXPECT_EQ(results.List.front().Identity, "foto");
+    ASSERT_TRUE(results.List.front().Source);
+    EXPECT_EQ(photo->Decodings(), 1);
+    EXPECT_FALSE(photo->CalledOff());
 }
