@@ -136,14 +136,14 @@ private slots:
         };
         w.btnNeuClick();
         QCoreApplication::processEvents(); // the work ahead is asked for from the event loop
-        QVERIFY(w.Board()->WaitForPictures()); // also waits for the work ahead
+        w.Board()->WaitForDecodings();
         QCOMPARE(turnAllAndCountMissing(), 0);
 
         // A larger window: the cards' new size is decoded ahead too.
         w.btnAllClick();
         w.resize(w.size() + QSize(160, 120));
         QCoreApplication::processEvents();
-        QVERIFY(w.Board()->WaitForPictures());
+        w.Board()->WaitForDecodings();
         QCOMPARE(turnAllAndCountMissing(), 0);
         QCOMPARE(boxes.Shown, QStringList());
     }

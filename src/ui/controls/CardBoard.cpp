@@ -280,9 +280,14 @@ int TCardBoard::PicturesMissing() const
 void TCardBoard::DecodeAhead(std::vector<TAhead> pictures)
 {
     FQueue.CancelAhead();
+    // The cards of a layout differ by a pixel at most; decoded for the largest, a picture
+    // serves whichever of its cards is turned.
+    QSize largest;
+    for (const TCardFrame& cell : FCells)
+        largest = largest.expandedTo(Target(cell));
     for (auto& [card, load] : pictures)
-        if (const TCardFrame* cell = Card(card))
-            FQueue.RequestAhead(std::move(load), Target(*cell));
+        if (Card(card))
+            FQueue.RequestAhead(std::move(load), largest);
 }
 
 bool TCardBoard::WaitForPictures(int timeoutMs)

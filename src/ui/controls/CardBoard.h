@@ -89,8 +89,11 @@ public:
     bool PicturePending(int card) const;
     // Whether a decoding waits or runs.
     bool Decoding();
-    // Has pictures decoded before their cards are turned, at the size a card has now in device
-    // pixels, behind every picture a card shows (see TDecodeQueue::RequestAhead). Replaces what
+    // Waits until every decoding, the work ahead included, is done and its result handed out
+    // (for tests and benchmarks).
+    void WaitForDecodings() { FQueue.WaitForDone(); }
+    // Has pictures decoded before their cards are turned, at the size the largest card has now
+    // in device pixels, behind every picture a card shows (see TDecodeQueue::RequestAhead). Replaces what
     // was still waiting of an earlier call. Each entry: a card, and how its picture is loaded on
     // a worker (by value: it must not touch the window).
     using TAhead = std::pair<int, std::function<TPictureRef()>>;
