@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A click on a card until its photo is painted, the first time the photo is shown, through the
+// real main window on Qt's offscreen platform: 5 x 4 cards of 4032 x 3024 photos (ten of them,
+// each file decoded on its own) at the default window size, a fresh window and picture store
+// each time. For JPEG and HEIC: with a thumbnail inside the file; without one, once the deal's
+// work ahead is done (as three seconds after the deal); without one, right after the deal, as
+// the child clicks at once. The photos are made once into a cache folder
+// (PELLARINO_BENCH_CACHE, else ~/.cache/pellarino-bench), as encoding them takes a while.
+#include "BenchSupport.h"
+#include "CardBoard.h"
+#include "Memory.h"
+#include "PictureFixtures.h"
+#include "RegFileStore.h"
+#include "ServiceFakes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace pellarino;
+
+namespace {
+
+const QSize kPhoto(4032, 3024);
+constexpr int kPictures = 10;
+QString gDir;
+TQuickPause gPause;
+
+enum class TKind { Jpeg, JpegThumbnail, Heic, HeicThumbnail };
+enum class TWhen { AheadDone, RightAfterDeal };
+
+QString CacheFile(TKind kind)
+{
+    QString cache = qEnvironmentVariable("PELLARINO_BENCH_CACHE");
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache/pellarino-bench");
+    const char* const names[] = {"first.jpg", "first-thumb.jpg", "first.heic", "first-thumb.heic"};
+    return cache + QLatin1Char('/') + QString::fromLatin1(names[static_cast<int>(kind)]);
+}
+
+void MakePhotos()
+{
+    const QImage photo = bench::Photo(kPhoto.width(), kPhoto.height(), 4711);
+    // Phones store 160 x 120 in the EXIF data and 320 x 240 as a HEIF thumbnail item.
+    const QImage exif = photo.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage item = photo.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QDir().mkpath(QFileInfo(CacheFile(TKind::Jpeg)).path());
+    for (const TKind kind : {TKind::Jpeg, TKind::JpegThumbnail, TKind::Heic, TKind::HeicThumbnail}) {
+        const QString path = CacheFile(kind);
+        if (QFileInfo(path).size() > 0)
+            continue;
+        const std::string bytes = kind == TKind::Jpeg            ? fixtures::Jpeg(photo, 90)
+                                  : kind == TKind::JpegThumbnail ? fixtures::JpegWithThumbnail(photo, exif)
+                                  : kind == TKind::Heic          ? fixtures::Heif(photo)
+                                                                 : fixtures::Heif(photo, false, 1, &item);
+        fixtures::WriteFile(path + QStringLiteral(".part"), bytes);
+        QFile::rename(path + QStringLiteral(".part"), path);
+    }
+}
+
+// Ten copies of one kind of photo, each a file of its own to the program, as the list.
+void UsePhotos(TKind kind)
+{
+    QByteArray list;
+    for (int i = 0; i < kPictures; ++i) {
+        const QString name = QStringLiteral("Bilder/P%1-%2%3")
+                                 .arg(static_cast<int>(kind))
+                                 .arg(i)
+                                 .arg(kind == TKind::Heic || kind == TKind::HeicThumbnail ? QStringLiteral(".heic") : QStringLiteral(".jpg"));
+        if (!QFileInfo::exists(gDir + QLatin1Char('/') + name))
+            QFile::copy(CacheFile(kind), gDir + QLatin1Char('/') + name);
+        list += name.toLatin1().replace('/', '\\') + "\r\n";
+    }
+    QFile file(gDir + QStringLiteral("/Bilderliste.TXT"));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(list);
+}
+
+void ClickToPainted(benchmark::State& state, TKind kind, TWhen when)
+{
+    UsePhotos(kind);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TRegFileStore store((gDir + QStringLiteral("/config/Pellarino.reg")).toStdString());
+        TZoravelServices services;
+        services.OpenMusic = [] { return std::make_unique<TFakeMusic>(); };
+        services.Pause = &gPause;
+        services.Store = &store;
+        services.Pictures = std::make_shared<TPictureStore>();
+        auto window = std::make_unique<TfrmZoravel>(services);
+        window->BuildBoard(5, 4);
+        window->show();
+        while (!window->windowHandle()->isExposed())
+            QCoreApplication::processEvents();
+        window->btnNeuClick();
+        QCoreApplication::processEvents(); // the work ahead is asked for
+        TCardBoard* board = window->Board();
+        board->WaitForPictures(60000); // the backs
+        if (when == TWhen::AheadDone)
+            board->WaitForDecodings();
+        const QPointF at = board->Card(7)->ImageRect().center() - board->pos();
+        state.ResumeTiming();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, board->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(board, &event);
+        }
+        // Until the card's photo is painted; the work ahead is not waited for.
+        board->WaitForPictures(60000);
+        state.PauseTiming();
+        window->close();
+        window.reset();
+        QFile::remove(gDir + QStringLiteral("/config/Pellarino.reg"));
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(ClickToPainted, jpeg_thumbnail_inside, TKind::JpegThumbnail, TWhen::RightAfterDeal)
+    ->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(ClickToPainted, jpeg_decoded_ahead, TKind::Jpeg, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(ClickToPainted, jpeg_right_after_deal, TKind::Jpeg, TWhen::RightAfterDeal)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(ClickToPainted, heic_thumbnail_inside, TKind::HeicThumbnail, TWhen::RightAfterDeal)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ClickToPainted, heic_decoded_ahead, TKind::Heic, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ClickToPainted, heic_right_after_deal, TKind::Heic, TWhen::RightAfterDeal)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    bench::QuietOffscreenPlatform();
+    QApplication app(argc, argv);
+    gPause.HandleEvents = false;
+    QTemporaryDir dir;
+    gDir = dir.path();
+    QDir(gDir).mkpath(QStringLiteral("Bilder"));
+    QDir(gDir).mkpath(QStringLiteral("config"));
+    bench::Photo(256, 256, 1).save(gDir + QStringLiteral("/Bilder/Blattteil.jpg"), "JPG", 88);
+    std::fprintf(stderr, "making the photos (once) ...\n");
+    MakePhotos();
+    QDir::setCurrent(gDir);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
