@@ -104,8 +104,10 @@ void ClickToPainted(benchmark::State& state, TKind kind, TWhen when)
         QCoreApplication::processEvents(); // the work ahead is asked for
         TCardBoard* board = window->Board();
         board->WaitForPictures(60000); // the backs
-        if (when == TWhen::AheadDone)
+        if (when == TWhen::AheadDone) {
             board->WaitForDecodings();
+            state.counters["store_KiB"] = static_cast<double>(services.Pictures->Cost()) / 1024;
+        }
         const QPointF at = board->Card(7)->ImageRect().center() - board->pos();
         state.ResumeTiming();
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -123,8 +125,54 @@ void ClickToPainted(benchmark::State& state, TKind kind, TWhen when)
     }
 }
 
+// The largest board with 1125 distinct photos of 3000 x 2000 (copies of one, each a file of its
+// own): the work ahead after a deal until every photo is decoded, and what the store keeps then.
+void AheadOnTheLargestBoard(benchmark::State& state)
+{
+    QByteArray list;
+    const QString first = gDir + QStringLiteral("/Bilder/G0000.jpg");
+    if (!QFileInfo::exists(first))
+        bench::Photo(3000, 2000, 17).save(first, "JPG", 85);
+    for (int i = 0; i < 1125; ++i) {
+        const QString name = QStringLiteral("Bilder/G%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFileInfo::exists(gDir + QLatin1Char('/') + name))
+            QFile::copy(first, gDir + QLatin1Char('/') + name);
+        list += name.toLatin1().replace('/', '\\') + "\r\n";
+    }
+    QFile file(gDir + QStringLiteral("/Bilderliste.TXT"));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(list);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TRegFileStore store((gDir + QStringLiteral("/config/Pellarino.reg")).toStdString());
+        TZoravelServices services;
+        services.OpenMusic = [] { return std::make_unique<TFakeMusic>(); };
+        services.Pause = &gPause;
+        services.Store = &store;
+        services.Pictures = std::make_shared<TPictureStore>();
+        auto window = std::make_unique<TfrmZoravel>(services);
+        window->resize(1600, 1000);
+        window->BuildBoard(50, 45);
+        window->show();
+        while (!window->windowHandle()->isExposed())
+            QCoreApplication::processEvents();
+        window->Board()->WaitForPictures();
+        state.ResumeTiming();
+        window->btnNeuClick();
+        QCoreApplication::processEvents();
+        window->Board()->WaitForDecodings();
+        state.PauseTiming();
+        state.counters["store_KiB"] = static_cast<double>(services.Pictures->Cost()) / 1024;
+        window->close();
+        window.reset();
+        QFile::remove(gDir + QStringLiteral("/config/Pellarino.reg"));
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(AheadOnTheLargestBoard)->Name("Ahead/board50x45_photos1125")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(ClickToPainted, jpeg_thumbnail_inside, TKind::JpegThumbnail, TWhen::RightAfterDeal)
     ->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(ClickToPainted, jpeg_decoded_ahead, TKind::Jpeg, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(10);
