@@ -239,6 +239,15 @@ void TSharedThumbnails::Write(const std::string& absolutePath, long long modifie
         return;
     const std::string uri = GlibUri(absolutePath);
     const std::string target = folder + "/" + NameOf(uri);
+    // One that belongs to the photo as it is now stays.
+    if (QByteArray there; ReadSmallFile(target, there)) {
+        const auto texts = PngTexts(there);
+        const auto uriThere = texts.find("Thumb::URI");
+        const auto timeThere = texts.find("Thumb::MTime");
+        if (uriThere != texts.end() && uriThere->second == uri && timeThere != texts.end() &&
+            timeThere->second == std::to_string(modified))
+            return;
+    }
     // A name of its own per writer: several workers may write the same photo's thumbnail.
     static std::atomic<unsigned> counter{0};
     const std::string temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
