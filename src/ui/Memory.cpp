@@ -300,8 +300,8 @@ void TfrmZoravel::ScheduleDecodeAhead()
 
 void TfrmZoravel::DecodeAhead()
 {
-    // Each picture still in play once, at its first card; the files are found now, on this
-    // thread, and loaded by the workers.
+    // Each picture still in play once; the files are found now, on this thread (the current
+    // folder may change later), and loaded by the workers.
     std::vector<TCardBoard::TAhead> ahead;
     std::vector<bool> asked(FGame.PlayList().size());
     for (int card = 1; card <= FGame.CardsBuilt(); ++card) {
