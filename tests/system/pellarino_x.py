@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -213,7 +214,13 @@ class GameFolderTest(unittest.TestCase):
         return window
 
     def wait_exit(self, timeout=20):
-        return self.proc.wait(timeout=timeout)
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            # Where the program hangs, for the test's output.
+            subprocess.run(["gdb", "-batch", "-p", str(self.proc.pid), "-ex", "thread apply all bt"], check=False,
+                           stdout=sys.stderr, stderr=subprocess.DEVNULL, timeout=60)
+            raise
 
     def read_settings(self):
         with open(self.settings, "rb") as f:

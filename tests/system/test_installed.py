@@ -47,7 +47,9 @@ class InstalledTest(unittest.TestCase):
         return self.proc
 
     def play_and_close(self):
-        window = self.main_window()
+        window = self.screen.find("Memory")
+        self.assertIsNotNone(window, "no window 'Memory'")
+        self.assertTrue(self.screen.settled(window))
         self.screen.close(window)
         self.assertEqual(self.proc.wait(timeout=20), 0)
 
