@@ -26,6 +26,8 @@ if [ "${1:-all}" != play ]; then
     # Qt's private headers: a widget test makes the session manager's request to save as Qt does
     qt6-base-private-dev
     xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick openbox
+    # the stacks of a program that hangs in a system test
+    gdb
     # a Wayland session: the compositor and Qt's Wayland platform
     weston qt6-wayland
     # the game through assistive technology: the accessibility bus and a client on it
