@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "DecodeQueue.h"
 
+#include "ThreadPriority.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -47,7 +49,10 @@ TDecodeQueue::~TDecodeQueue()
             *cancel = true;
     }
     FWork.notify_all();
+    FAheadWork.notify_all();
     for (std::thread& worker : FWorkers)
+        worker.join();
+    for (std::thread& worker : FAheadWorkers)
         worker.join();
 }
 
@@ -67,11 +72,6 @@ void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
         }
         pending = std::make_shared<TJob>(TJob{picture->Identity(), size, {picture}, false, QSize()});
         FWaiting.push_back(pending);
-        // The request goes first: with every worker busy, one working ahead stops for it.
-        if (FWorkers.size() >= FThreads && FRunning + FAheadRunning.size() >= FThreads)
-            for (const auto& cancel : FAheadRunning)
-                if (!cancel->exchange(true))
-                    break;
     }
     if (FWorkers.size() < FThreads)
         FWorkers.emplace_back([this] { Work(); });
@@ -86,9 +86,9 @@ void TDecodeQueue::RequestAhead(std::function<TPictureRef()> load, QSize size)
         std::lock_guard lock(FMutex);
         FAhead.push_back(TAheadJob{std::move(load), size, std::make_shared<std::atomic<bool>>(false)});
     }
-    if (FWorkers.size() < FThreads)
-        FWorkers.emplace_back([this] { Work(); });
-    FWork.notify_one();
+    if (FAheadWorkers.size() < std::max<std::size_t>(1, FThreads - 1))
+        FAheadWorkers.emplace_back([this] { WorkAhead(); });
+    FAheadWork.notify_one();
 }
 
 void TDecodeQueue::CancelAhead()
@@ -110,26 +110,9 @@ void TDecodeQueue::Work()
 {
     std::unique_lock lock(FMutex);
     for (;;) {
-        // One worker is kept for requests while there are two or more: a photo libheif decodes
-        // cannot be called off halfway, so a turned card would wait for one decoded ahead.
-        const auto aheadAllowed = [this] { return FAheadRunning.size() < std::max<std::size_t>(1, FThreads - 1); };
-        FWork.wait(lock, [&] { return FEnding || !FWaiting.empty() || (!FAhead.empty() && aheadAllowed()); });
+        FWork.wait(lock, [this] { return FEnding || !FWaiting.empty(); });
         if (FEnding)
             return;
-        if (FWaiting.empty()) {
-            const TAheadJob job = std::move(FAhead.front());
-            FAhead.pop_front();
-            FAheadRunning.push_back(job.Cancel);
-            lock.unlock();
-            RunAhead(job);
-            lock.lock();
-            std::erase(FAheadRunning, job.Cancel);
-            ++FFinishedCount;
-            FFinished.notify_all();
-            // Another worker may take the next ahead work now.
-            FWork.notify_one();
-            continue;
-        }
         const auto job = FWaiting.front();
         FWaiting.pop_front();
         ++FRunning;
@@ -137,6 +120,28 @@ void TDecodeQueue::Work()
         Run(job);
         lock.lock();
         --FRunning;
+        ++FFinishedCount;
+        FFinished.notify_all();
+    }
+}
+
+void TDecodeQueue::WorkAhead()
+{
+    // Behind every request even on a machine with no core to spare: a photo libheif decodes
+    // cannot be called off halfway, so the workers of the requests get the processor first.
+    RunThisThreadAtLowestPriority();
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        FAheadWork.wait(lock, [this] { return FEnding || !FAhead.empty(); });
+        if (FEnding)
+            return;
+        const TAheadJob job = std::move(FAhead.front());
+        FAhead.pop_front();
+        FAheadRunning.push_back(job.Cancel);
+        lock.unlock();
+        RunAhead(job);
+        lock.lock();
+        std::erase(FAheadRunning, job.Cancel);
         ++FFinishedCount;
         FFinished.notify_all();
     }
@@ -243,8 +248,7 @@ void TDecodeQueue::RunAhead(const TAheadJob& ahead)
         Finish(job, std::move(result), true);
         return;
     }
-    // Called off for a request: done again once the requests are, and a card that joined it
-    // gets a request of its own.
+    // Called off as the queue ends; a card that joined it would get a request of its own.
     bool wake = false;
     {
         std::lock_guard lock(FMutex);
@@ -257,6 +261,7 @@ void TDecodeQueue::RunAhead(const TAheadJob& ahead)
                 FWork.notify_one();
             }
             FAhead.push_front(TAheadJob{ahead.Load, ahead.Size, std::make_shared<std::atomic<bool>>(false)});
+            FAheadWork.notify_one();
         }
         wake = FPending.empty() && FResults.empty();
     }

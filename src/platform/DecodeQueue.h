@@ -50,10 +50,10 @@ public:
     void Request(const TPictureRef& picture, QSize size);
     // Decodes a picture before anybody shows it, so its card shows it at once when turned: load
     // runs on a worker (it loads the file, which the window's thread then need not), and the
-    // source at size is kept in the picture's store. Every request goes first: a worker takes
-    // ahead work only when no request waits, one worker of two or more never works ahead, and a
-    // request that finds every worker busy ahead (a queue of one) calls that work off, to be
-    // done again later. Nothing is handed out; a
+    // source at size is kept in the picture's store. Every request goes first: the work ahead
+    // has workers of its own (one fewer than the requests', at least one), which run at the
+    // lowest priority, so they take only what processor time the requests leave. A card turned
+    // while its picture is decoded ahead joins that decoding. Nothing is handed out; a
     // picture that fails here fails again, with its message, when its card is turned.
     void RequestAhead(std::function<TPictureRef()> load, QSize size);
     // Drops the ahead work still waiting (the cards were dealt anew); what runs ends by itself.
@@ -81,6 +81,7 @@ private:
         std::shared_ptr<std::atomic<bool>> Cancel;
     };
     void Work();
+    void WorkAhead();
     void Run(const std::shared_ptr<TJob>& job);
     void RunAhead(const TAheadJob& ahead);
     // Ends a decoding: hands its result out (work ahead only to the cards that joined it) and
@@ -96,7 +97,8 @@ private:
     TWake FWake; // results are waiting
     std::mutex FMutex;
     // Under FMutex:
-    std::condition_variable FWork;     // a job waits, or the queue ends
+    std::condition_variable FWork;      // a job waits, or the queue ends
+    std::condition_variable FAheadWork; // work ahead waits, or the queue ends
     std::condition_variable FFinished; // a decoding is done
     std::unordered_map<std::string, std::shared_ptr<TJob>> FPending;
     std::deque<std::shared_ptr<TJob>> FWaiting; // not yet taken by a worker
@@ -108,6 +110,7 @@ private:
     bool FEnding = false;
     // Started when first needed; touched by the queue's own thread only.
     std::vector<std::thread> FWorkers;
+    std::vector<std::thread> FAheadWorkers;
 };
 
 } // namespace pellarino

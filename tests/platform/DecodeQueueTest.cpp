@@ -266,23 +266,24 @@ TEST_F(DecodeQueueTest, ATurnedCardsPictureGoesBeforeThePicturesDecodedAhead)
     };
     TResults results;
     TDecodeQueue queue(results.Callback(), 1);
-    // The only worker decodes A ahead; B waits behind it.
+    // The work ahead decodes A, which takes as long as the test wants; B waits behind it.
     const auto a = std::make_shared<TGatedPicture>("A");
     const auto b = std::make_shared<TLoggedPicture>("B", log, mutex);
     queue.RequestAhead([&] { note("load A"); return a; }, QSize(8, 8));
     a->WaitUntilStarted();
     queue.RequestAhead([&] { note("load B"); return b; }, QSize(8, 8));
-    // A card is turned: its picture is decoded now, A is called off and B still waits.
+    // A card is turned: its picture is decoded and handed out while A is still being decoded.
     const auto turned = std::make_shared<TLoggedPicture>("turned", log, mutex);
     queue.Request(turned, QSize(8, 8));
     for (int tries = 0; tries < 100 && results.List.empty(); ++tries)
         queue.WaitForNext(100);
     ASSERT_EQ(results.List.size(), 1u) << "the turned card waited for the work ahead";
-    EXPECT_TRUE(a->CalledOff());
-    // Then the ahead work goes on, A again first; it hands nothing out but keeps the sources.
+    EXPECT_EQ(results.List.front().Identity, "turned");
+    EXPECT_EQ(logged(), (std::vector<std::string>{"load A", "turned"}));
+    // Then the work ahead goes on in its order; it hands nothing out but keeps the sources.
     a->Open();
     queue.WaitForDone();
-    EXPECT_EQ(logged(), (std::vector<std::string>{"load A", "turned", "load A", "load B", "B"}));
+    EXPECT_EQ(logged(), (std::vector<std::string>{"load A", "turned", "load B", "B"}));
     EXPECT_EQ(results.List.size(), 1u);
     EXPECT_NE(a->RenderedFromSource(QSize(8, 8)), nullptr);
     EXPECT_NE(b->RenderedFromSource(QSize(8, 8)), nullptr);
