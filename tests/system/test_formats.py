@@ -83,7 +83,7 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         shutil.rmtree(cls.made, ignore_errors=True)
         super().tearDownClass()
 
-    def use(self, names, size=(4, 3), doubles=False, bounds=(640, 520)):
+    def use(self, names, size=(4, 3), bounds=(640, 520)):
         """A list of these pictures (a name not made stays missing), and a 4 x 3 board."""
         with open(os.path.join(self.folder, "Bilderliste.TXT"), "wb") as f:
             f.write(b";Neu\r\n;===\r\n")
@@ -91,7 +91,7 @@ class FormatsTest(WithOpenbox, GameFolderTest):
                 if os.path.exists(os.path.join(self.made, name)):
                     shutil.copy(os.path.join(self.made, name), os.path.join(self.folder, "Bilder"))
                 f.write(b"Bilder\\" + name.encode() + b"\r\n")
-        self.write_settings([("IsMusik", 0), ("IsNoDoppelt", 0 if doubles else 1), ("Breite", size[0]), ("Hoehe", size[1]),
+        self.write_settings([("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", size[0]), ("Hoehe", size[1]),
                              ("Top", 40), ("Left", 40), ("Width", bounds[0]), ("Height", bounds[1])])
 
     def start_board(self, size=(4, 3)):
@@ -135,11 +135,20 @@ class FormatsTest(WithOpenbox, GameFolderTest):
     def test_pictures_behind_jpeg_names_play(self):
         self.play_six_pairs(DISGUISED + NEW_FORMATS[:3], "verkleidet")
 
+    def ten_copies(self, made):
+        """Ten pictures, each a pair on a 5 x 4 board: copies of these, each a file of its own."""
+        copies = []
+        for i in range(10):
+            stem, dot, extension = made[i % len(made)].partition(".")
+            copies.append("%s-%d%s%s" % (stem, i, dot, extension))
+            shutil.copy(os.path.join(self.made, made[i % len(made)]), os.path.join(self.made, copies[-1]))
+        return copies
+
     def test_a_small_card_shows_the_thumbnail_inside_the_photo_and_a_large_one_the_photo(self):
         # Photos of 1280 x 960 whose thumbnails (200 x 150) are plain magenta: on the default
         # window's 5 x 4 board (cards of about 128 x 124) the cards show the thumbnails, except the
         # stale one's of other proportions; past 200 x 150 every card shows its photo.
-        self.use(("daumen.jpg", "daumen.heic", "alt-daumen.jpg"), size=(5, 4), doubles=True, bounds=(700, 600))
+        self.use(self.ten_copies(("daumen.jpg", "daumen.heic", "alt-daumen.jpg")), size=(5, 4), bounds=(700, 600))
         window, board = self.start_board(size=(5, 4))
         magenta, orange, green, yellow = (255, 0, 255), (250, 150, 20), (30, 200, 40), (240, 230, 30)
         near = lambda p, c: all(abs(a - b) < 40 for a, b in zip(p, c))
@@ -162,8 +171,8 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         self.assertEqual(self.wait_exit(), 0)
 
     def test_the_desktops_shared_thumbnails_are_written_once_and_serve_the_next_game(self):
-        names = ("foto-a.jpg", "foto-b.heic", "foto-c.jpg")
-        self.use(names, size=(5, 4), doubles=True, bounds=(700, 600))
+        names = self.ten_copies(("foto-a.jpg", "foto-b.heic", "foto-c.jpg"))
+        self.use(names, size=(5, 4), bounds=(700, 600))
         large = os.path.join(self.tmp, "cache", "thumbnails", "large")
         photos = {name: os.path.join(self.folder, "Bilder", name) for name in names}
         files = {name: os.path.join(large, hashlib.md5(glib_uri(path).encode()).hexdigest() + ".png") for name, path in photos.items()}
@@ -192,7 +201,7 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         # them, except the one whose time no longer matches the photo's.
         for name, path in photos.items():
             stat = os.stat(path)
-            mtime = int(stat.st_mtime) - (100 if name == "foto-c.jpg" else 0)
+            mtime = int(stat.st_mtime) - (100 if name.startswith("foto-c") else 0)
             write_png(files[name], 256, 192, (255, 0, 255),
                       {"Thumb::URI": glib_uri(path), "Thumb::MTime": str(mtime), "Thumb::Size": str(stat.st_size)})
         window, board = self.start_board(size=(5, 4))
