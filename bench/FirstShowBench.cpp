@@ -84,29 +84,49 @@ void UsePhotos(TKind kind)
     file.write(list);
 }
 
+// A fresh program's window, as main() makes it, with a picture store of its own; shown with its
+// board of cols x rows.
+struct TFreshWindow {
+    TFreshWindow(int cols, int rows, QSize size = QSize()) : Store((gDir + QStringLiteral("/config/Pellarino.reg")).toStdString())
+    {
+        TZoravelServices services;
+        services.OpenMusic = [] { return std::make_unique<TFakeMusic>(); };
+        services.Pause = &gPause;
+        services.Store = &Store;
+        services.Pictures = Pictures;
+        Window = std::make_unique<TfrmZoravel>(services);
+        if (size.isValid())
+            Window->resize(size);
+        Window->BuildBoard(cols, rows);
+        Window->show();
+        while (!Window->windowHandle()->isExposed())
+            QCoreApplication::processEvents();
+    }
+    ~TFreshWindow()
+    {
+        Window->close();
+        Window.reset();
+        QFile::remove(gDir + QStringLiteral("/config/Pellarino.reg"));
+    }
+    TRegFileStore Store;
+    const TPictureStorePtr Pictures = std::make_shared<TPictureStore>();
+    std::unique_ptr<TfrmZoravel> Window;
+};
+
 void ClickToPainted(benchmark::State& state, TKind kind, TWhen when)
 {
     UsePhotos(kind);
     for (auto _ : state) {
         state.PauseTiming();
-        TRegFileStore store((gDir + QStringLiteral("/config/Pellarino.reg")).toStdString());
-        TZoravelServices services;
-        services.OpenMusic = [] { return std::make_unique<TFakeMusic>(); };
-        services.Pause = &gPause;
-        services.Store = &store;
-        services.Pictures = std::make_shared<TPictureStore>();
-        auto window = std::make_unique<TfrmZoravel>(services);
-        window->BuildBoard(5, 4);
-        window->show();
-        while (!window->windowHandle()->isExposed())
-            QCoreApplication::processEvents();
+        auto fresh = std::make_unique<TFreshWindow>(5, 4);
+        TfrmZoravel* window = fresh->Window.get();
         window->btnNeuClick();
         QCoreApplication::processEvents(); // the work ahead is asked for
         TCardBoard* board = window->Board();
         board->WaitForPictures(60000); // the backs
         if (when == TWhen::AheadDone) {
             board->WaitForDecodings();
-            state.counters["store_KiB"] = static_cast<double>(services.Pictures->Cost()) / 1024;
+            state.counters["store_KiB"] = static_cast<double>(fresh->Pictures->Cost()) / 1024;
         }
         const QPointF at = board->Card(7)->ImageRect().center() - board->pos();
         state.ResumeTiming();
@@ -118,9 +138,7 @@ void ClickToPainted(benchmark::State& state, TKind kind, TWhen when)
         // Until the card's photo is painted; the work ahead is not waited for.
         board->WaitForPictures(60000);
         state.PauseTiming();
-        window->close();
-        window.reset();
-        QFile::remove(gDir + QStringLiteral("/config/Pellarino.reg"));
+        fresh.reset();
         state.ResumeTiming();
     }
 }
@@ -144,28 +162,16 @@ void AheadOnTheLargestBoard(benchmark::State& state)
     file.write(list);
     for (auto _ : state) {
         state.PauseTiming();
-        TRegFileStore store((gDir + QStringLiteral("/config/Pellarino.reg")).toStdString());
-        TZoravelServices services;
-        services.OpenMusic = [] { return std::make_unique<TFakeMusic>(); };
-        services.Pause = &gPause;
-        services.Store = &store;
-        services.Pictures = std::make_shared<TPictureStore>();
-        auto window = std::make_unique<TfrmZoravel>(services);
-        window->resize(1600, 1000);
-        window->BuildBoard(50, 45);
-        window->show();
-        while (!window->windowHandle()->isExposed())
-            QCoreApplication::processEvents();
+        auto fresh = std::make_unique<TFreshWindow>(50, 45, QSize(1600, 1000));
+        TfrmZoravel* window = fresh->Window.get();
         window->Board()->WaitForPictures();
         state.ResumeTiming();
         window->btnNeuClick();
         QCoreApplication::processEvents();
         window->Board()->WaitForDecodings();
         state.PauseTiming();
-        state.counters["store_KiB"] = static_cast<double>(services.Pictures->Cost()) / 1024;
-        window->close();
-        window.reset();
-        QFile::remove(gDir + QStringLiteral("/config/Pellarino.reg"));
+        state.counters["store_KiB"] = static_cast<double>(fresh->Pictures->Cost()) / 1024;
+        fresh.reset();
         state.ResumeTiming();
     }
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "HeifDecoder.h"
 #include "PictureDecoders.h"
-#include "SharedThumbnails.h"
 
 namespace pellarino {
 
@@ -18,15 +17,13 @@ public:
     QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
     {
         TPictureFile file(FPath, FShownName);
-        const TSharedThumbnails* shared = FStore->Thumbnails();
-        if (shared)
-            if (QImage thumbnail = shared->Find(FPath, file.Modified(), file.Size(), size); !thumbnail.isNull())
-                return thumbnail;
+        if (QImage thumbnail = SharedThumbnail(*FStore, FPath, file, size); !thumbnail.isNull())
+            return thumbnail;
         THeifDecoded decoded = DecodeHeif(file.Fd(), file.Size(), size, cancel);
         switch (decoded.Outcome) {
         case THeifOutcome::Decoded:
-            if (shared && !decoded.FromThumbnail)
-                shared->Write(FPath, file.Modified(), file.Size(), decoded.Image);
+            if (!decoded.FromThumbnail)
+                ShareThumbnail(*FStore, FPath, file, decoded.Image);
             return std::move(decoded.Image);
         case THeifOutcome::Cancelled: ThrowIfCancelled(cancel, FShownName); break;
         case THeifOutcome::TooLarge: CheckDeclaredSize(decoded.Width, decoded.Height, FShownName); break;

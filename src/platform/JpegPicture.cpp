@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "JpegDecoder.h"
 #include "PictureDecoders.h"
-#include "SharedThumbnails.h"
 
 namespace pellarino {
 
@@ -24,22 +23,20 @@ public:
     QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
     {
         TPictureFile file(FPath, FShownName);
-        const TSharedThumbnails* shared = FStore->Thumbnails();
-        if (shared)
-            if (QImage thumbnail = shared->Find(FPath, file.Modified(), file.Size(), size); !thumbnail.isNull())
-                return thumbnail;
+        if (QImage thumbnail = SharedThumbnail(*FStore, FPath, file, size); !thumbnail.isNull())
+            return thumbnail;
         QImage image;
         int code = 0;
         bool fromThumbnail = false;
         // Where the desktop keeps thumbnails, at least the size of a "large" one, which is then
         // written for it (a photo of 2048 pixels and more gives that at the smallest scale).
-        if (!DecodeJpeg(file.Stream(), size, image, code, cancel, &fromThumbnail, shared ? QSize(256, 256) : QSize())) {
+        if (!DecodeJpeg(file.Stream(), size, image, code, cancel, &fromThumbnail, FStore->Thumbnails() ? QSize(256, 256) : QSize())) {
             if (code == kJpegCancelled)
                 ThrowIfCancelled(cancel, FShownName);
             throw EPictureFailure(JpegFailure(code, FShownName));
         }
-        if (shared && !fromThumbnail)
-            shared->Write(FPath, file.Modified(), file.Size(), image);
+        if (!fromThumbnail)
+            ShareThumbnail(*FStore, FPath, file, image);
         return image;
     }
 };

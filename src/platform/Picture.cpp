@@ -5,6 +5,7 @@
 #include "MetafileConverter.h"
 #include "PictureDecoders.h"
 #include "PictureFormats.h"
+#include "SharedThumbnails.h"
 #include "Text.h"
 
 #include <charconv>
@@ -148,6 +149,18 @@ void CheckDeclaredSize(long long width, long long height, const std::string& sho
     failure.Width = width;
     failure.Height = height;
     throw EPictureFailure(std::move(failure));
+}
+
+QImage SharedThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, QSize size)
+{
+    const TSharedThumbnails* shared = store.Thumbnails();
+    return shared ? shared->Find(path, file.Modified(), file.Size(), size) : QImage();
+}
+
+void ShareThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, const QImage& whole)
+{
+    if (const TSharedThumbnails* shared = store.Thumbnails())
+        shared->Write(path, file.Modified(), file.Size(), whole);
 }
 
 bool IsPictureContent(std::string_view start)

@@ -27,6 +27,12 @@ void ThrowIfCancelled(const std::atomic<bool>* cancel, const std::string& shownN
 // Throws the TooLarge failure for a picture whose declared size is beyond the program's limit.
 void CheckDeclaredSize(long long width, long long height, const std::string& shownName);
 
+// The desktop's shared thumbnail of a photo file as it is now that covers size; null when the
+// store keeps no shared thumbnails or none serves.
+QImage SharedThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, QSize size);
+// Leaves the desktop a thumbnail of a photo decoded whole, where the store keeps shared ones.
+void ShareThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, const QImage& whole);
+
 // JPEG through libjpeg: the header is read now, the picture data when it is drawn.
 TPictureRef LoadJpegPicture(const TLoading& loading);
 // Bitmaps, icons, PNG, GIF, TIFF and WebP through Qt's image readers.

@@ -212,10 +212,23 @@ std::string PngDeclaring(int width, int height)
     return png;
 }
 
+// An image for libheif's encoders: the picture's RGBA rows copied into an interleaved plane.
+heif_image* HeifImage(const QImage& image)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    heif_image* made = nullptr;
+    heif_image_create(rgba.width(), rgba.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &made);
+    heif_image_add_plane(made, heif_channel_interleaved, rgba.width(), rgba.height(), 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(made, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgba.height(); ++y)
+        std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, rgba.constScanLine(y), static_cast<std::size_t>(rgba.width()) * 4);
+    return made;
+}
+
 std::string Heif(const QImage& image, bool avif, int orientation, const QImage* thumbnail)
 {
     heif_init(nullptr);
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     heif_context_get_encoder_for_format(context, avif ? heif_compression_AV1 : heif_compression_HEVC, &encoder);
@@ -224,13 +237,7 @@ std::string Heif(const QImage& image, bool avif, int orientation, const QImage* 
         heif_encoder_set_lossy_quality(encoder, 90);
         heif_encoder_set_parameter(encoder, "speed", "8");
         heif_encoder_set_parameter(encoder, "preset", "ultrafast");
-        heif_image* picture = nullptr;
-        heif_image_create(rgba.width(), rgba.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &picture);
-        heif_image_add_plane(picture, heif_channel_interleaved, rgba.width(), rgba.height(), 8);
-        int stride = 0;
-        std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
-        for (int y = 0; y < rgba.height(); ++y)
-            std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, rgba.constScanLine(y), static_cast<std::size_t>(rgba.width()) * 4);
+        heif_image* picture = HeifImage(image);
         heif_encoding_options* options = heif_encoding_options_alloc();
         options->image_orientation = static_cast<heif_orientation>(orientation);
         heif_image_handle* primary = nullptr;
@@ -239,16 +246,7 @@ std::string Heif(const QImage& image, bool avif, int orientation, const QImage* 
             // libheif makes no thumbnail of an image that already fits its box: given one pixel
             // more, it scales it back to the size asked for.
             const int side = std::max(thumbnail->width(), thumbnail->height());
-            const QImage small = thumbnail->scaled(thumbnail->size() * (side + 1) / side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                     .convertToFormat(QImage::Format_RGBA8888);
-            heif_image* own = nullptr;
-            heif_image_create(small.width(), small.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &own);
-            heif_image_add_plane(own, heif_channel_interleaved, small.width(), small.height(), 8);
-            int ownStride = 0;
-            std::uint8_t* ownPlane = heif_image_get_plane(own, heif_channel_interleaved, &ownStride);
-            for (int y = 0; y < small.height(); ++y)
-                std::memcpy(ownPlane + static_cast<std::ptrdiff_t>(y) * ownStride, small.constScanLine(y),
-                            static_cast<std::size_t>(small.width()) * 4);
+            heif_image* own = HeifImage(thumbnail->scaled(thumbnail->size() * (side + 1) / side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             heif_image_handle* made = nullptr;
             heif_context_encode_thumbnail(context, own, primary, encoder, options, side, &made);
             if (made)
