@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Builds the libraries the Windows game needs with mingw-w64, from the sources of the packages
+# Debian 12 ships: libjpeg-turbo, SDL2, SDL2_mixer (MP3 through its own decoder), Qt base (Core,
+# Gui, Widgets, Test; the Windows and offscreen platforms) and Qt SVG. The sources are fetched
+# from Debian's archive and checked against the checksums below.
+#
+# The result is kept in a cache folder outside the repository, one folder per set of versions
+# (and per revision of this recipe), so only the first run on a machine pays (about an hour on
+# two cores, nearly all of it Qt). A run that stopped goes on where it stopped. Prints the
+# folder the libraries are installed to as its last line.
+#   windows-deps.sh            build what is missing
+#   windows-deps.sh --prefix   only print where the libraries are (or will be)
+# PELLARINO_WINDOWS_CACHE overrides the cache folder (default ~/.cache/pellarino/windows).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+archive=http://deb.debian.org/debian/pool/main
+# name, Debian version, file in the archive, its SHA-256 (from the source package's .dsc)
+sources=(
+  "libjpeg-turbo 1:2.1.5-2 libj/libjpeg-turbo/libjpeg-turbo_2.1.5.orig.tar.gz 254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c"
+  "libsdl2 2.26.5+dfsg-1 libs/libsdl2/libsdl2_2.26.5+dfsg.orig.tar.gz b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3"
+  "libsdl2-mixer 2.6.2+dfsg-2 libs/libsdl2-mixer/libsdl2-mixer_2.6.2+dfsg.orig.tar.xz 648d9545a92a4839b5edecc775d54608516bc8963d609a8d2193df94518ca072"
+  "qt6-base 6.4.2+dfsg-10 q/qt6-base/qt6-base_6.4.2+dfsg.orig.tar.xz 4f14b89a9463a540fd84a6718b8519a2297119b454ef547721015a9e9019ae9e"
+  "qt6-svg 6.4.2-2 q/qt6-svg/qt6-svg_6.4.2.orig.tar.xz b746af3cb1793621d8ed7eae38d9ad5a15541dc2742031069f2ae3fe87590314"
+)
+# Raised whenever the way the libraries are built changes, so an older build is not taken.
+recipe=1
+
+key="r$recipe"
+for s in "${sources[@]}"; do
+  read -r name version _ <<<"$s"
+  key+="_${name}-${version//:/_}"
+done
+key=$(printf '%s' "$key" | sha256sum | cut -c1-16)
+cache=${PELLARINO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pellarino/windows}
+home="$cache/$key"
+prefix="$home/prefix"
+if [ "${1:-}" = --prefix ]; then
+  echo "$prefix"
+  exit 0
+fi
+mkdir -p "$cache/sources" "$home"
+# The toolchain file is copied: Qt's installed files name it, and the repository may move.
+cp "$top/cmake/mingw-w64.cmake" "$home/mingw-w64.cmake"
+export PELLARINO_WINDOWS_PREFIX="$prefix"
+
+fetch() { # name -> path of the checked download
+  local s name version file sum
+  for s in "${sources[@]}"; do
+    read -r name version file sum <<<"$s"
+    [ "$name" = "$1" ] || continue
+    local out="$cache/sources/${file##*/}"
+    if [ ! -f "$out" ] || ! echo "$sum  $out" | sha256sum -c --quiet - 2>/dev/null; then
+      curl -fsSL --retry 3 -o "$out.part" "$archive/$file"
+      echo "$sum  $out.part" | sha256sum -c --quiet -
+      mv "$out.part" "$out"
+    fi
+    echo "$out"
+    return
+  done
+  echo "unknown source $1" >&2
+  exit 1
+}
+
+unpack() { # name -> source folder, fresh
+  local tarball dir="$home/src/$1"
+  tarball=$(fetch "$1")
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  tar -xf "$tarball" -C "$dir" --strip-components=1
+  echo "$dir"
+}
+
+cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$home/mingw-w64.cmake"
+       -DPELLARINO_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix")
+
+step() { # name command... : runs once; a stamp records that it finished
+  local name=$1
+  shift
+  [ -f "$home/done-$name" ] && return
+  echo "== Windows: $name" >&2
+  local start=$SECONDS
+  "$@"
+  rm -rf "$home/build-$name" "$home/src/$name"
+  echo "$((SECONDS - start)) s" >"$home/done-$name"
+  echo "   $name: $((SECONDS - start)) s" >&2
+}
+
+build_jpeg() {
+  local src
+  src=$(unpack libjpeg-turbo)
+  cmake -S "$src" -B "$home/build-libjpeg-turbo" "${cross[@]}" -DENABLE_SHARED=ON -DENABLE_STATIC=OFF \
+    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DREQUIRE_SIMD=ON >/dev/null
+  cmake --build "$home/build-libjpeg-turbo" -j "$jobs"
+  cmake --install "$home/build-libjpeg-turbo" >/dev/null
+}
+
+build_sdl2() {
+  local src
+  src=$(unpack libsdl2)
+  cmake -S "$src" -B "$home/build-libsdl2" "${cross[@]}" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >/dev/null
+  cmake --build "$home/build-libsdl2" -j "$jobs"
+  cmake --install "$home/build-libsdl2" >/dev/null
+}
+
+build_mixer() {
+  local src
+  src=$(unpack libsdl2-mixer)
+  # The title music is an MP3: the mixer's own decoder, no outside codec library.
+  cmake -S "$src" -B "$home/build-libsdl2-mixer" "${cross[@]}" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
+    -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC_LIBFLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI_FLUIDSYNTH=OFF \
+    -DSDL2MIXER_MIDI_TIMIDITY=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_GME=OFF >/dev/null
+  cmake --build "$home/build-libsdl2-mixer" -j "$jobs"
+  cmake --install "$home/build-libsdl2-mixer" >/dev/null
+}
+
+qt_host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+
+build_qtbase() {
+  local src
+  src=$(unpack qt6-base)
+  # Only what the game and its tests use: no SQL, network, D-Bus, OpenGL or printing. The
+  # host's Qt of the same version provides moc, rcc and uic.
+  cmake -S "$src" -B "$home/build-qt6-base" "${cross[@]}" "${qt_host[@]}" -DBUILD_SHARED_LIBS=ON \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_sql_sqlite=OFF \
+    -DFEATURE_openssl=OFF -DFEATURE_direct2d=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF \
+    -DFEATURE_system_jpeg=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
+    -DFEATURE_system_pcre2=OFF -DFEATURE_zstd=OFF >/dev/null
+  cmake --build "$home/build-qt6-base" -j "$jobs"
+  cmake --install "$home/build-qt6-base" >/dev/null
+}
+
+build_qtsvg() {
+  local src
+  src=$(unpack qt6-svg)
+  cmake -S "$src" -B "$home/build-qt6-svg" "${cross[@]}" "${qt_host[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$home/build-qt6-svg" -j "$jobs"
+  cmake --install "$home/build-qt6-svg" >/dev/null
+}
+
+step libjpeg-turbo build_jpeg
+step libsdl2 build_sdl2
+step libsdl2-mixer build_mixer
+step qt6-base build_qtbase
+step qt6-svg build_qtsvg
+echo "$prefix"
