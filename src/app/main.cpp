@@ -68,8 +68,9 @@ int main(int argc, char** argv)
     services.Pause = &pause;
     services.Random = &random;
     // The desktop's shared thumbnails serve the photos' cards, and gain the photos decoded here.
-    services.Pictures = std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget,
-                                                        std::make_shared<TSharedThumbnails>(TSharedThumbnails::UserFolder()));
+    const std::string thumbnails = TSharedThumbnails::UserFolder();
+    services.Pictures = std::make_shared<TPictureStore>(
+        TPictureStore::kDefaultBudget, thumbnails.empty() ? nullptr : std::make_shared<TSharedThumbnails>(thumbnails));
     services.Store = store.get();
 
     std::unique_ptr<TfrmZoravel> window;

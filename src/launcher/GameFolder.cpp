@@ -24,9 +24,16 @@ std::string Reason(const std::error_code& error)
     return "Systemfehler " + std::to_string(error.value()) + " (" + error.message() + ")";
 }
 
+// A path in a message, in UTF-8 on every system.
+std::string Shown(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 [[noreturn]] void Fail(const fs::path& target, const std::error_code& error)
 {
-    throw EGameFolder("Der Spielordner " + target.string() + " kann nicht angelegt werden: " + Reason(error) + ".");
+    throw EGameFolder("Der Spielordner " + Shown(target) + " kann nicht angelegt werden: " + Reason(error) + ".");
 }
 
 void CopyTree(const fs::path& sample, const fs::path& partial, const fs::path& target)
@@ -64,7 +71,7 @@ fs::path GameFolderPath(const std::string& xdgDataHome, const std::string& home)
 
 fs::path PartialCopyPath(const fs::path& target)
 {
-    return target.parent_path() / ("." + target.filename().string() + ".unvollständig");
+    return target.parent_path() / (u8"." + target.filename().u8string() + u8".unvollständig");
 }
 
 void PrepareGameFolder(const fs::path& sample, const fs::path& target)
@@ -76,7 +83,7 @@ void PrepareGameFolder(const fs::path& sample, const fs::path& target)
     if (fs::exists(status))
         Fail(target, std::make_error_code(std::errc::file_exists));
     if (!fs::is_directory(fs::status(sample, error)))
-        throw EGameFolder("Die Beispieldaten des Spiels fehlen in " + sample.string() + ".");
+        throw EGameFolder("Die Beispieldaten des Spiels fehlen in " + Shown(sample) + ".");
 
     const fs::path partial = PartialCopyPath(target);
     CopyTree(sample, partial, target);

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "FileLookup.h"
 
-#include <QString>
+#include "FileSystem.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include <QString>
 
 #include <optional>
 
@@ -12,29 +11,16 @@ namespace pellarino {
 
 namespace {
 
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 std::optional<std::string> MatchIn(const std::string& folder, const std::string& part)
 {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return std::nullopt;
     const QString wanted = QString::fromUtf8(part.data(), static_cast<int>(part.size()));
     std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
+    for (const std::string& name : FolderEntries(folder)) {
         if (QString::fromUtf8(name.data(), static_cast<int>(name.size())).compare(wanted, Qt::CaseInsensitive) != 0)
             continue;
         if (!best || name < *best)
             best = name;
     }
-    ::closedir(dir);
     return best;
 }
 
@@ -42,7 +28,7 @@ std::optional<std::string> MatchIn(const std::string& folder, const std::string&
 
 std::string FindFile(const std::string& path)
 {
-    if (path.empty() || Exists(path))
+    if (path.empty() || EntryExists(path))
         return path;
     std::string found = path.front() == '/' ? "/" : "";
     std::size_t pos = path.front() == '/' ? 1 : 0;
@@ -52,7 +38,7 @@ std::string FindFile(const std::string& path)
         const bool last = slash == std::string::npos;
         if (!part.empty()) {
             const std::string exact = found + part;
-            if (Exists(exact)) {
+            if (EntryExists(exact)) {
                 found = exact;
             } else {
                 const auto match = MatchIn(found.empty() ? std::string(".") : found, part);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "HeifDecoder.h"
 
+#include "FileSystem.h"
 #include "JpegDecoder.h"
 #include "Limits.h"
 #include "LoadedLibrary.h"
@@ -9,7 +10,6 @@
 
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 namespace pellarino {
 
@@ -33,7 +33,7 @@ struct TLibheif {
 
     TLibheif()
     {
-        TLoadedLibrary library("libheif.so.1");
+        TLoadedLibrary library(kHeifLibrary);
 #define PELLARINO_HEIF_TAKE(name) library.Take(name, #name);
         PELLARINO_HEIF_FUNCTIONS(PELLARINO_HEIF_TAKE)
 #undef PELLARINO_HEIF_TAKE
@@ -48,7 +48,7 @@ const TLibheif& Heif()
     return library;
 }
 
-// libheif reads through this: pread on the descriptor, so no shared file position is moved.
+// libheif reads through this, by position: the source keeps its own.
 struct TFdSource {
     int Fd;
     long long Size;
@@ -65,7 +65,7 @@ int Read(void* data, size_t size, void* user)
     auto* source = static_cast<TFdSource*>(user);
     auto* out = static_cast<char*>(data);
     while (size > 0) {
-        const ssize_t n = ::pread(source->Fd, out, size, source->Position);
+        const long long n = ReadAt(source->Fd, out, size, source->Position);
         if (n <= 0)
             return 1;
         out += n;

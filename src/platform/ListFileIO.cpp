@@ -2,11 +2,11 @@
 #include "ListFileIO.h"
 
 #include "FileLookup.h"
+#include "FileSystem.h"
 #include "Limits.h"
 #include "SafeFile.h"
 
 #include <functional>
-#include <sys/stat.h>
 
 namespace pellarino {
 
@@ -16,12 +16,9 @@ namespace {
 std::string ReadStamped(TListFileStamp& stamp)
 {
     const std::string path = FindFile(kListFileName);
-    struct stat st {};
     stamp = TListFileStamp();
-    if (::stat(path.c_str(), &st) == 0) {
+    if (FileIdOf(path, stamp.Device, stamp.Inode)) {
         stamp.Exists = true;
-        stamp.Device = st.st_dev;
-        stamp.Inode = st.st_ino;
         stamp.Hash = static_cast<std::size_t>(-1); // unreadable: unlike anything read
     }
     std::string bytes = ReadFileBytes(path, kListFileName, kMaxListFileBytes);
@@ -49,8 +46,7 @@ TListFileStamp ListFileStamp()
 
 bool ListFileExists()
 {
-    struct stat st {};
-    return ::stat(FindFile(kListFileName).c_str(), &st) == 0;
+    return EntryTypeOf(FindFile(kListFileName)) != TEntryType::Missing;
 }
 
 void WriteListFile(const TLines& lines)

@@ -17,6 +17,9 @@ enum class TConvertResult { Ok, Failed, TimedOut, Cancelled, NoConverter };
 TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel = nullptr);
 TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel = nullptr);
 
+// The converter's file name: pellarino-metafile, on Windows with ".exe".
+extern const char* const kMetafileConverterName;
+
 // The converter used: by default pellarino-metafile in the running program's own folder.
 // Tests, benchmarks and fuzz targets, which run from other folders, name it here before any
 // picture is loaded.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -22,22 +20,25 @@ public:
     // A stream over the file, made when first asked for.
     std::FILE* Stream();
     int Fd() const { return FFd; }
-    long long Size() const { return static_cast<long long>(FStat.st_size); }
+    long long Size() const { return FSize; }
     // The modification time in whole seconds.
-    long long Modified() const { return static_cast<long long>(FStat.st_mtim.tv_sec); }
+    long long Modified() const { return FModified; }
     // Up to size bytes from the start of the file.
     std::size_t ReadStart(unsigned char* buffer, std::size_t size) const;
     // The whole file, which the caller has checked is not too large.
     std::string ReadAll();
-    // The file as it is now: its path, size, modification time and inode.
+    // The file as it is now: its path, size, modification time and number on its device.
     std::string Identity() const;
 
 private:
     std::string FPath;
     std::string FShownName;
-    // Before the descriptor: opening the file fills it in.
-    struct stat FStat {};
-    int FFd;
+    // What the file was when it was opened.
+    long long FSize = 0;
+    long long FModified = 0;
+    long long FModifiedNs = 0;
+    unsigned long long FNumber = 0;
+    int FFd = -1;
     std::FILE* FStream = nullptr;
 };
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <ctime>
-#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -37,15 +36,10 @@ private:
 
 // Writes all of bytes at the offset, going on after interruptions; false when the file takes no
 // more.
-bool WriteAll(int fd, const std::string& bytes, off_t at);
+bool WriteAll(int fd, const std::string& bytes, long long at);
 
 // The failure of a file that cannot be opened: "Datei %s kann nicht geöffnet werden".
 [[noreturn]] void ThrowCannotOpen(const std::string& shownName);
-
-// Opens a regular file for reading without ever blocking (a FIFO of that name cannot hold the
-// game up) and gives its descriptor and status. Anything else fails with "Datei %s kann nicht
-// geöffnet werden".
-int OpenRegularFile(const std::string& path, const std::string& shownName, struct stat& status);
 
 // Reads a whole regular file. Anything else (missing, unreadable, a folder, a FIFO or device)
 // fails with "Datei %s kann nicht geöffnet werden", naming the file as shownName; a file of more

@@ -21,7 +21,8 @@ public:
     // folder: the thumbnails folder itself, such as ~/.cache/thumbnails.
     explicit TSharedThumbnails(std::string folder) : FFolder(std::move(folder)) {}
 
-    // $XDG_CACHE_HOME/thumbnails, else ~/.cache/thumbnails; empty when neither is known.
+    // $XDG_CACHE_HOME/thumbnails, else ~/.cache/thumbnails; empty when neither is known, and on
+    // Windows, which keeps no such folder.
     static std::string UserFolder();
     // The photo's URI as GLib writes it (GNOME, Xfce) and as Qt writes it (KDE); they differ for
     // characters such as [ ] ; and so name different files.

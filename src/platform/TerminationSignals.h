@@ -3,7 +3,8 @@
 
 #include <QObject>
 
-class QSocketNotifier;
+#include <memory>
+
 
 namespace pellarino {
 
@@ -28,10 +29,8 @@ signals:
     void Received(int signal);
 
 private:
-    void ReadPipe();
-
-    int FPipe[2] = {-1, -1};
-    QSocketNotifier* FNotifier = nullptr;
+    struct TWatch;
+    std::unique_ptr<TWatch> FWatch;
 };
 
 } // namespace pellarino

@@ -3,6 +3,7 @@
 
 #include "Errors.h"
 #include "FileLookup.h"
+#include "FileSystem.h"
 #include "LoadedLibrary.h"
 #include "Wake.h"
 
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <future>
 
-#include <sys/stat.h>
 
 namespace pellarino {
 
@@ -35,7 +35,7 @@ struct TSdlMixer {
 
     TSdlMixer()
     {
-        TLoadedLibrary library("libSDL2_mixer-2.0.so.0");
+        TLoadedLibrary library(kMixerLibrary);
 #define PELLARINO_SDL_TAKE(name) library.Take(name, #name);
         PELLARINO_SDL_FUNCTIONS(PELLARINO_SDL_TAKE)
 #undef PELLARINO_SDL_TAKE
@@ -269,8 +269,7 @@ Mix_Music* OpenPiece(const std::string& path, bool onStandIn)
 {
     // SDL opens the file blocking: a FIFO of that name would hold the start up for good. Looking
     // at it opens nothing; a missing file is left to SDL and its own message.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (const TEntryType type = EntryTypeOf(path); type != TEntryType::Missing && type != TEntryType::Regular)
         throw EError("EMCIDeviceError", "Couldn't open '" + path + "'");
     if (!Sdl().Loaded)
         throw EError("EMCIDeviceError", "Die Titelmusik kann nicht gespielt werden: die Bibliothek SDL2_mixer fehlt");

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "VersionInfo.h"
 
-#include <fstream>
 #include <optional>
-#include <sys/stat.h>
 
 namespace pellarino {
 
@@ -85,21 +83,6 @@ bool ParseFixedFileInfo(std::string_view elf, std::uint32_t& versionMS, std::uin
         return true;
     }
     return false;
-}
-
-bool ReadFixedFileInfo(const std::string& fileName, std::uint32_t& versionMS, std::uint32_t& versionLS)
-{
-    struct stat st {};
-    // Executables of interest are small; anything else is not read into memory.
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 512LL * 1024 * 1024)
-        return false;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return false;
-    std::string data(static_cast<std::size_t>(st.st_size), '\0');
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<std::size_t>(in.gcount()));
-    return ParseFixedFileInfo(data, versionMS, versionLS);
 }
 
 bool ReadVersionNumbers(const std::string& fileName, int& major, int& minor, int& release, int& build)

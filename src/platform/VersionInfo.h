@@ -28,9 +28,10 @@ inline constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 // The ELF section in which the build puts the program's fixed file information.
 inline constexpr const char* kVersionSection = ".fixed_file_info";
 
-// Reads the fixed file information out of an ELF file's version section. Any malformed,
-// truncated or foreign file gives false.
+// Reads an executable's fixed file information: on Windows from its VERSIONINFO resource,
+// elsewhere out of its ELF version section. Any malformed, truncated or foreign file gives false.
 bool ReadFixedFileInfo(const std::string& fileName, std::uint32_t& versionMS, std::uint32_t& versionLS);
+// The fixed file information in the version section of an ELF image.
 bool ParseFixedFileInfo(std::string_view elf, std::uint32_t& versionMS, std::uint32_t& versionLS);
 
 // The four numbers of an executable's file version; written only when the result is true.

@@ -4,13 +4,12 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace pellarino {
 
 // Wakes the thread that made it, in that thread's event loop, from any thread: an eventfd read by
-// a socket notifier. ThreadSanitizer sees this hand-over (the write and the read are its release
-// and acquire), unlike Qt's posted events and queued calls, which go through futexes inside Qt.
+// a socket notifier (Windows: an event object and its notifier). ThreadSanitizer sees this
+// hand-over (the write and the read are its release and acquire), unlike Qt's posted events and
+// queued calls, which go through futexes inside Qt.
 class TWake {
 public:
     // woken runs on the making thread, in its event loop, after Wake; calls of Wake before it
@@ -24,8 +23,8 @@ public:
     void Wake();
 
 private:
-    int FFd = -1;
-    std::unique_ptr<QSocketNotifier> FNotifier;
+    struct TSignal;
+    std::unique_ptr<TSignal> FSignal;
 };
 
 } // namespace pellarino

@@ -15,11 +15,11 @@
 
 namespace pellarino {
 
-bool WriteAll(int fd, const std::string& bytes, off_t at)
+bool WriteAll(int fd, const std::string& bytes, long long at)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const auto n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+        const auto n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + static_cast<long long>(done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -34,6 +34,11 @@ void ThrowCannotOpen(const std::string& shownName)
     throw EError("EFOpenError", FormatMessage("Datei %s kann nicht geöffnet werden", shownName));
 }
 
+namespace {
+
+// Opens a regular file for reading without ever blocking (a FIFO of that name cannot hold the
+// game up) and gives its descriptor and status. Anything else fails with "Datei %s kann nicht
+// geöffnet werden".
 int OpenRegularFile(const std::string& path, const std::string& shownName, struct stat& status)
 {
     TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -43,6 +48,8 @@ int OpenRegularFile(const std::string& path, const std::string& shownName, struc
         ThrowCannotOpen(shownName);
     return fd.Release();
 }
+
+} // namespace
 
 std::string ReadFileBytes(const std::string& path, const std::string& shownName, long long maxBytes)
 {

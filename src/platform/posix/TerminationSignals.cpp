@@ -42,16 +42,29 @@ extern "C" void OnTerminationSignal(int signal)
 
 } // namespace
 
-TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
+struct TTerminationSignals::TWatch {
+    int Pipe[2] = {-1, -1};
+};
+
+TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent), FWatch(std::make_unique<TWatch>())
 {
     if (gWriteEnd != -1)
         throw std::logic_error("termination signals are already watched");
-    if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    int* const pipe = FWatch->Pipe;
+    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("no pipe for the termination signals");
     gReceived = 0;
-    gWriteEnd = FPipe[1];
-    FNotifier = new QSocketNotifier(FPipe[0], QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::ReadPipe);
+    gWriteEnd = pipe[1];
+    auto* notifier = new QSocketNotifier(pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, pipe] {
+        unsigned char byte = 0;
+        // Drained whole: one wake-up per signal is enough, the rest are repeats.
+        int last = 0;
+        while (::read(pipe[0], &byte, 1) == 1)
+            last = byte;
+        if (last != 0)
+            emit Received(last);
+    });
 
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
@@ -67,20 +80,8 @@ TTerminationSignals::~TTerminationSignals()
     for (const int signal : kSignals)
         std::signal(signal, SIG_DFL);
     gWriteEnd = -1;
-    ::close(FPipe[0]);
-    ::close(FPipe[1]);
-}
-
-void TTerminationSignals::ReadPipe()
-{
-    unsigned char byte = 0;
-    ssize_t got = 0;
-    // Drained whole: one wake-up per signal is enough, the rest are repeats.
-    int last = 0;
-    while ((got = ::read(FPipe[0], &byte, 1)) == 1)
-        last = byte;
-    if (last != 0)
-        emit Received(last);
+    ::close(FWatch->Pipe[0]);
+    ::close(FWatch->Pipe[1]);
 }
 
 } // namespace pellarino

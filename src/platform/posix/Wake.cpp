@@ -11,28 +11,34 @@
 
 namespace pellarino {
 
-TWake::TWake(std::function<void()> woken) : FFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+struct TWake::TSignal {
+    int Fd = -1;
+    std::unique_ptr<QSocketNotifier> Notifier;
+};
+
+TWake::TWake(std::function<void()> woken) : FSignal(std::make_unique<TSignal>())
 {
-    if (FFd < 0)
+    const int fd = FSignal->Fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
         throw std::runtime_error("no eventfd to wake a thread with");
-    FNotifier = std::make_unique<QSocketNotifier>(FFd, QSocketNotifier::Read);
-    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [this, woken = std::move(woken)] {
+    FSignal->Notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(FSignal->Notifier.get(), &QSocketNotifier::activated, FSignal->Notifier.get(), [fd, woken = std::move(woken)] {
         std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t read = ::read(FFd, &count, sizeof count);
+        [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
         woken();
     });
 }
 
 TWake::~TWake()
 {
-    FNotifier.reset();
-    ::close(FFd);
+    FSignal->Notifier.reset();
+    ::close(FSignal->Fd);
 }
 
 void TWake::Wake()
 {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(FFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(FSignal->Fd, &one, sizeof one);
 }
 
 } // namespace pellarino

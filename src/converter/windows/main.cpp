@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// pellarino-metafile.exe: draws one metafile for the game, which starts it beside itself.
+//   pellarino-metafile.exe emf|wmf  <metafile  >svg
+// Windows draws metafiles itself (GDI): the picture is drawn into a bitmap, and the SVG the
+// game reads holds that bitmap. Exit code 0 with the SVG on standard output, 1 when the file is
+// refused. The game starts it inside a job object that limits its memory and processor time and
+// allows it no process of its own.
+#include "Limits.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The longer side of the drawing; the game's cards are far smaller.
+constexpr int kMaxSide = 2048;
+
+bool ReadAll(HANDLE from, std::string& bytes, std::size_t limit)
+{
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(from, buffer, sizeof buffer, &got, nullptr))
+            return ::GetLastError() == ERROR_BROKEN_PIPE;
+        if (got == 0)
+            return true;
+        if (bytes.size() + got > limit)
+            return false;
+        bytes.append(buffer, got);
+    }
+}
+
+bool WriteAll(HANDLE to, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!::WriteFile(to, bytes.data() + done, static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20)), &written,
+                         nullptr) ||
+            written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+std::uint32_t Read32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+std::int16_t Read16(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// A WMF as an enhanced metafile, sized by its placeable header where it has one.
+HENHMETAFILE WmfAsEmf(const std::string& wmf)
+{
+    std::size_t at = 0;
+    METAFILEPICT picture{MM_ANISOTROPIC, 0, 0, nullptr};
+    if (wmf.size() >= 22 && Read32(wmf, 0) == 0x9AC6CDD7u) {
+        const int left = Read16(wmf, 6);
+        const int top = Read16(wmf, 8);
+        const int right = Read16(wmf, 10);
+        const int bottom = Read16(wmf, 12);
+        const int inch = static_cast<unsigned short>(Read16(wmf, 14));
+        if (inch > 0) {
+            // In hundredths of a millimetre.
+            picture.xExt = static_cast<LONG>(std::abs(right - left) * 2540LL / inch);
+            picture.yExt = static_cast<LONG>(std::abs(bottom - top) * 2540LL / inch);
+        }
+        at = 22;
+    }
+    if (wmf.size() <= at)
+        return nullptr;
+    return ::SetWinMetaFileBits(static_cast<UINT>(wmf.size() - at), reinterpret_cast<const BYTE*>(wmf.data() + at), nullptr,
+                                picture.xExt > 0 && picture.yExt > 0 ? &picture : nullptr);
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16 |
+                                (i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0) |
+                                (i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0);
+        out += kDigits[n >> 18 & 63];
+        out += kDigits[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+// Draws the metafile on white at its own size (96 pixels to the inch, the longer side at most
+// kMaxSide) and gives it as an SVG holding the drawing as a bitmap.
+bool Draw(HENHMETAFILE emf, std::string& svg)
+{
+    ENHMETAHEADER header{};
+    if (!::GetEnhMetaFileHeader(emf, sizeof header, &header) || header.dSignature != ENHMETA_SIGNATURE)
+        return false;
+    // The frame is in hundredths of a millimetre.
+    double width = (header.rclFrame.right - header.rclFrame.left) * 96.0 / 2540.0;
+    double height = (header.rclFrame.bottom - header.rclFrame.top) * 96.0 / 2540.0;
+    if (!(width >= 1 && height >= 1)) {
+        width = header.rclBounds.right - header.rclBounds.left + 1;
+        height = header.rclBounds.bottom - header.rclBounds.top + 1;
+    }
+    if (!(width >= 1 && height >= 1))
+        return false;
+    const double scale = std::min(1.0, kMaxSide / std::max(width, height));
+    const int w = std::max(1, static_cast<int>(width * scale + 0.5));
+    const int h = std::max(1, static_cast<int>(height * scale + 0.5));
+
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = w;
+    info.biHeight = h; // bottom-up, as a BMP file holds it
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HDC dc = ::CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = dc ? ::CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!bitmap) {
+        if (dc)
+            ::DeleteDC(dc);
+        return false;
+    }
+    const HGDIOBJ old = ::SelectObject(dc, bitmap);
+    RECT area{0, 0, w, h};
+    ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    const bool drawn = ::PlayEnhMetaFile(dc, emf, &area);
+    ::GdiFlush();
+    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t(3);
+    std::string bmp;
+    if (drawn) {
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info;
+        file.bfSize = static_cast<DWORD>(file.bfOffBits + stride * static_cast<std::size_t>(h));
+        bmp.append(reinterpret_cast<const char*>(&file), sizeof file);
+        bmp.append(reinterpret_cast<const char*>(&info), sizeof info);
+        bmp.append(static_cast<const char*>(bits), stride * static_cast<std::size_t>(h));
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    if (!drawn)
+        return false;
+    const std::string size = "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
+    svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + size + " viewBox=\"0 0 " +
+          std::to_string(w) + " " + std::to_string(h) + "\"><image x=\"0\" y=\"0\" " + size +
+          " xlink:href=\"data:image/bmp;base64," + Base64(bmp) + "\"/></svg>\n";
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || (std::strcmp(argv[1], "emf") != 0 && std::strcmp(argv[1], "wmf") != 0))
+        std::_Exit(2);
+    // No box of Windows' own for a fault: the game sees the exit code.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    std::string metafile;
+    if (!ReadAll(::GetStdHandle(STD_INPUT_HANDLE), metafile, static_cast<std::size_t>(pellarino::kMaxPictureBytes)))
+        std::_Exit(1);
+    const HENHMETAFILE emf = std::strcmp(argv[1], "emf") == 0
+                                 ? ::SetEnhMetaFileBits(static_cast<UINT>(metafile.size()), reinterpret_cast<const BYTE*>(metafile.data()))
+                                 : WmfAsEmf(metafile);
+    std::string svg;
+    const bool ok = emf && Draw(emf, svg);
+    std::_Exit(ok && WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), svg) ? 0 : 1);
+}

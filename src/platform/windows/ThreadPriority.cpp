@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "ThreadPriority.h"
+
+#include <windows.h>
+
+namespace pellarino {
+
+void RunThisThreadAtLowestPriority()
+{
+    // A failure leaves the thread as it was, which costs speed, not correctness.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
+}
+
+} // namespace pellarino
