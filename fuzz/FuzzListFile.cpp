@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     for (const auto& line : lines) {
         (void)pellarino::LineKind(line);
         (void)pellarino::BytesToUtf8(pellarino::DisplayText(line));
-        (void)pellarino::ToLocalPath(line);
+        (void)pellarino::ToLocalPath(line, pellarino::TDriveLetters::Dropped);
+        (void)pellarino::ToLocalPath(line, pellarino::TDriveLetters::Kept);
     }
     (void)pellarino::PlayListFromLines(lines);
     if (pellarino::SplitLines(pellarino::JoinLines(lines)) != lines)

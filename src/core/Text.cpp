@@ -247,13 +247,13 @@ std::optional<std::int32_t> StrToInt(std::string_view text)
 
 namespace pellarino {
 
-std::string ToLocalPath(std::string_view storedPath)
+std::string ToLocalPath(std::string_view storedPath, TDriveLetters drives)
 {
     std::string path = BytesToUtf8(storedPath);
     for (char& c : path)
         if (c == '\\')
             c = '/';
-    if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    if (drives == TDriveLetters::Dropped && path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
         path.erase(0, 2);
     return path;
 }

@@ -47,9 +47,13 @@ std::optional<std::int32_t> StrToInt(std::string_view text);
 
 namespace pellarino {
 
-// A path from the list file as this host opens it: decoded to UTF-8, '\' taken as '/', and a
-// leading drive letter dropped, so "Bilder\Blattteil.jpg" is Bilder/Blattteil.jpg below the
-// current directory.
-std::string ToLocalPath(std::string_view storedPath);
+// Whether the host's paths begin with drive letters (Windows) or not: a list made on Windows
+// names "D:\Fotos\Hund.jpg", which elsewhere is looked for as /Fotos/Hund.jpg.
+enum class TDriveLetters { Dropped, Kept };
+
+// A path from the list file as the host opens it: decoded to UTF-8, '\' taken as '/', and a
+// leading drive letter dropped where the host has none, so "Bilder\Blattteil.jpg" is
+// Bilder/Blattteil.jpg below the current directory.
+std::string ToLocalPath(std::string_view storedPath, TDriveLetters drives);
 
 } // namespace pellarino

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "Text.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -9,6 +11,9 @@ namespace pellarino {
 
 // Questions to the file system, with paths in UTF-8 as the program keeps them. '/' separates
 // folders on every system.
+
+// Whether paths of this system begin with a drive letter.
+extern const TDriveLetters kDriveLetters;
 
 enum class TEntryType { Missing, Regular, Folder, Other };
 

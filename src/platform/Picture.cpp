@@ -2,6 +2,7 @@
 #include "Picture.h"
 
 #include "FileLookup.h"
+#include "FileSystem.h"
 #include "MetafileConverter.h"
 #include "PictureDecoders.h"
 #include "PictureFormats.h"
@@ -177,7 +178,7 @@ TPictureRef PictureFromImage(const TPictureStorePtr& store, const QImage& image)
 
 std::string PicturePath(std::string_view storedPath)
 {
-    return AbsolutePicturePath(FindFile(ToLocalPath(storedPath)));
+    return AbsolutePicturePath(FindFile(ToLocalPath(storedPath, kDriveLetters)));
 }
 
 TPictureRef LoadPicture(const TPictureStorePtr& store, std::string_view storedPath)

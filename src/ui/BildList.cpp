@@ -286,7 +286,8 @@ void TfrmBildList::popNewClick()
     const auto chosen = OpenPicture();
     if (!chosen)
         return;
-    const std::string full = chosen->toStdString();
+    // Stored as the system writes paths: C:\Users\... on Windows, as lists made there always were.
+    const std::string full = QDir::toNativeSeparators(*chosen).toStdString();
     const QString name = QString::fromStdString(FileNamePart(full));
 
     const QCollator collator = NameCollator();
@@ -318,7 +319,7 @@ void TfrmBildList::AddDropped(const QList<QUrl>& urls, int row)
     TLines lines;
     QStringList duplicates;
     for (const QString& path : dropped.Pictures) {
-        const std::string full = path.toStdString();
+        const std::string full = QDir::toNativeSeparators(path).toStdString();
         if (!names.insert(QString::fromStdString(FileNamePart(full))).second) {
             duplicates << path;
             continue;

@@ -75,15 +75,23 @@ TEST(Text, NewPathsAreStoredAsWindows1252WhenEveryCharacterFits)
     EXPECT_EQ(BytesToUtf8(Utf8ToStoredBytes("Schildkröte.jpg")), "Schildkröte.jpg");
 }
 
-TEST(Text, StoredPathsAreOpenedWithForwardSlashesAndNoDriveLetter)
+TEST(Text, StoredPathsAreOpenedWithForwardSlashesAndTheirDriveLetterWhereTheHostHasDrives)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Bilder\\Blattteil.jpg", "Bilder/Blattteil.jpg"},
-        {"D:\\Spiel\\Bilder\\Hund.jpg", "/Spiel/Bilder/Hund.jpg"},
-        {"c:Hund.jpg", "Hund.jpg"},
-        {"/home/kind/B\xE4r.jpg", "/home/kind/Bär.jpg"},
-        {"  Bilder\\Hund.jpg", "  Bilder/Hund.jpg"},
+    struct TCase {
+        const char* Stored;
+        const char* WithoutDrives; // Linux
+        const char* WithDrives;    // Windows
     };
-    for (const auto& [stored, local] : cases)
-        EXPECT_EQ(ToLocalPath(stored), local) << stored;
+    const TCase cases[] = {
+        {"Bilder\\Blattteil.jpg", "Bilder/Blattteil.jpg", "Bilder/Blattteil.jpg"},
+        {"D:\\Spiel\\Bilder\\Hund.jpg", "/Spiel/Bilder/Hund.jpg", "D:/Spiel/Bilder/Hund.jpg"},
+        {"c:Hund.jpg", "Hund.jpg", "c:Hund.jpg"},
+        {"\\\\Server\\Fotos\\Hund.jpg", "//Server/Fotos/Hund.jpg", "//Server/Fotos/Hund.jpg"},
+        {"/home/kind/B\xE4r.jpg", "/home/kind/Bär.jpg", "/home/kind/Bär.jpg"},
+        {"  Bilder\\Hund.jpg", "  Bilder/Hund.jpg", "  Bilder/Hund.jpg"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(ToLocalPath(c.Stored, TDriveLetters::Dropped), c.WithoutDrives) << c.Stored;
+        EXPECT_EQ(ToLocalPath(c.Stored, TDriveLetters::Kept), c.WithDrives) << c.Stored;
+    }
 }

@@ -9,6 +9,8 @@
 
 namespace pellarino {
 
+const TDriveLetters kDriveLetters = TDriveLetters::Dropped;
+
 TEntryType EntryTypeOf(const std::string& path)
 {
     struct stat st {};

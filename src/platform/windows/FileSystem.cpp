@@ -9,6 +9,8 @@
 
 namespace pellarino {
 
+const TDriveLetters kDriveLetters = TDriveLetters::Kept;
+
 std::wstring Wide(const std::string& utf8)
 {
     if (utf8.empty())
