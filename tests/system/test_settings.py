@@ -36,6 +36,8 @@ class SettingsTest(GameFolderTest):
         window = self.screen.find("Memory")
         self.assertIsNotNone(window)
         self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (800, 650), 5))
+        # Drawn and still before its menu is opened; a busy machine takes a while.
+        self.assertTrue(self.screen.settled(window))
         marks = self.check_marks(Board(self.screen, window))
         self.assertNotEqual(marks[0], checked[0], "Keine doppelten Bilder unchecked")
         self.assertNotEqual(marks[1], checked[1], "Musik unchecked")
