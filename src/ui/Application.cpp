@@ -5,6 +5,7 @@
 #include "ProgramStyle.h"
 
 #include <QIcon>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -19,6 +20,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     // Wayland shells find the icon through the desktop entry's name, the application's id.
     setDesktopFileName(QStringLiteral("io.github.arvelstad.pellarino"));
     setWindowIcon(ProgramIcon());
+    // The layout's font; where it is not installed (Windows), Arial has the same measures.
+    QFont::insertSubstitution(QStringLiteral("Liberation Sans"), QStringLiteral("Arial"));
     InstallGermanQtTexts(*this);
     setStyle(new TProgramStyle);
 }
@@ -32,9 +35,10 @@ QIcon ProgramIcon()
 void InstallGermanQtTexts(QCoreApplication& app)
 {
     // The whole interface is German, whatever the user's locale: Qt's own texts too (the file
-    // dialog, the edit fields' context menus, the standard buttons).
+    // dialog, the edit fields' context menus, the standard buttons). Those of Qt's base are all
+    // the program uses; the Windows build carries only them.
     auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qt"), QStringLiteral("_"),
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(translator);
     else
