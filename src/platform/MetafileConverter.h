@@ -9,13 +9,14 @@ namespace pellarino {
 
 enum class TConvertResult { Ok, Failed, TimedOut, Cancelled, NoConverter };
 
-// Converts metafile bytes to SVG in the converter executable (pellarino-metafile), started
-// beside the game with posix_spawn, never by forking the game: the parsers are C libraries that
-// trust their input, and a damaged file that crashes or loops in them costs that process only.
-// It gets the bytes on its standard input and nothing else of the game's; it is killed after
-// timeoutMs, or as soon as cancel turns true. Safe on any thread.
-TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel = nullptr);
-TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel = nullptr);
+// Converts metafile bytes to a drawing (see MetafileDrawing.h) in the converter executable
+// (pellarino-metafile), started beside the game (posix_spawn; on Windows CreateProcess into a
+// job object), never by forking the game: the parsers trust their input, and a damaged file
+// that crashes or loops in them costs that process only. It gets the bytes on its standard
+// input and nothing else of the game's; it is killed after timeoutMs, or as soon as cancel
+// turns true. Safe on any thread.
+TConvertResult ConvertEmf(const std::string& emf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel = nullptr);
+TConvertResult ConvertWmf(const std::string& wmf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel = nullptr);
 
 // The converter's file name: pellarino-metafile, on Windows with ".exe".
 extern const char* const kMetafileConverterName;

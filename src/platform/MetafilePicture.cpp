@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "MetafileConverter.h"
+#include "MetafileDrawing.h"
 #include "PictureDecoders.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
-
-#include <cctype>
 #include <optional>
 
 namespace pellarino {
@@ -13,24 +10,14 @@ namespace pellarino {
 namespace {
 
 // What converting a metafile gave, kept per file (by its identity), so every card with the same
-// unchanged file gets the same result however long the conversion took: the SVG, or the failure.
+// unchanged file gets the same result however long the conversion took: the drawing, or the
+// failure.
 struct TConverted {
-    QByteArray Svg;
+    QByteArray Drawing;
     std::optional<TPictureFailure> Failure;
 };
 
-// The drawing of a converted metafile is bounded by the number of its elements: far beyond any
-// clip art, yet drawn on a card in well under a second.
-std::size_t SvgElementCount(const QByteArray& svg)
-{
-    std::size_t count = 0;
-    for (qsizetype i = svg.indexOf('<'); i >= 0 && i + 1 < svg.size(); i = svg.indexOf('<', i + 1))
-        if (std::isalpha(static_cast<unsigned char>(svg[i + 1])))
-            ++count;
-    return count;
-}
-
-// The SVG of a metafile, or the failure why there is none.
+// The drawing of a metafile, or the failure why there is none.
 TConverted Convert(const std::string& bytes, const std::string& shownName, bool enhanced, const std::atomic<bool>* cancel)
 {
     const auto failed = [&shownName](TFailureKind kind, TFailureDetail detail) {
@@ -38,9 +25,9 @@ TConverted Convert(const std::string& bytes, const std::string& shownName, bool 
     };
     if (MetafileRecordCount(bytes, enhanced, kMaxMetafileRecords) > kMaxMetafileRecords)
         return failed(TFailureKind::TooLarge, TFailureDetail::MetafileTooComplex);
-    std::string svg;
-    const auto result = enhanced ? ConvertEmfToSvg(bytes, kMetafileTimeoutMs, svg, cancel)
-                                 : ConvertWmfToSvg(bytes, kMetafileTimeoutMs, svg, cancel);
+    std::string drawing;
+    const auto result = enhanced ? ConvertEmf(bytes, kMetafileTimeoutMs, drawing, cancel)
+                                 : ConvertWmf(bytes, kMetafileTimeoutMs, drawing, cancel);
     if (result == TConvertResult::Cancelled)
         ThrowIfCancelled(cancel, shownName);
     // Not kept: the helper may be installed before the card is turned again.
@@ -50,11 +37,9 @@ TConverted Convert(const std::string& bytes, const std::string& shownName, bool 
         return failed(TFailureKind::TooLarge, TFailureDetail::MetafileTooSlow);
     if (result != TConvertResult::Ok)
         return failed(TFailureKind::Damaged, TFailureDetail::InvalidMetafile);
-    TConverted converted{QByteArray::fromStdString(svg), std::nullopt};
-    if (SvgElementCount(converted.Svg) > kMaxMetafileElements)
-        return failed(TFailureKind::TooLarge, TFailureDetail::MetafileTooComplex);
-    if (!QSvgRenderer(converted.Svg).isValid())
-        return failed(TFailureKind::Damaged, TFailureDetail::InvalidMetafile);
+    TConverted converted{QByteArray::fromStdString(drawing), std::nullopt};
+    if (const auto why = CheckMetafileDrawing(converted.Drawing))
+        return failed(*why == TFailureDetail::MetafileTooComplex ? TFailureKind::TooLarge : TFailureKind::Damaged, *why);
     return converted;
 }
 
@@ -72,17 +57,12 @@ public:
         if (!converted) {
             TPictureFile file(FPath, FShownName);
             auto made = std::make_shared<const TConverted>(Convert(file.ReadAll(), FShownName, FEnhanced, cancel));
-            FStore->Keep(key, made, sizeof(TConverted) + key.size() + static_cast<std::size_t>(made->Svg.size()));
+            FStore->Keep(key, made, sizeof(TConverted) + key.size() + static_cast<std::size_t>(made->Drawing.size()));
             converted = std::move(made);
         }
         if (converted->Failure)
             throw EPictureFailure(*converted->Failure);
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QSvgRenderer renderer(converted->Svg);
-        QPainter painter(&image);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-        return image;
+        return DrawMetafile(converted->Drawing, size);
     }
 
 private:

@@ -82,7 +82,7 @@ TEST_F(MetafileConverterTest, AConverterThatMisbehavesGivesThePicturesMessage)
 TEST_F(MetafileConverterTest, TheConverterGetsOnlyItsPipesAMinimalEnvironmentAndItsLimits)
 {
     std::string report;
-    ASSERT_EQ(ConvertEmfToSvg("PELLARINO-TEST:umfeld", kMetafileTimeoutMs, report), TConvertResult::Ok);
+    ASSERT_EQ(ConvertEmf("PELLARINO-TEST:umfeld", kMetafileTimeoutMs, report), TConvertResult::Ok);
     std::string expected = "LC_ALL=C\nPATH=/usr/bin:/bin\nfd: 0 1 2\ncpu: 5\nfsize: 0\nas: ";
 #ifdef PELLARINO_SANITIZER
     expected += "-1\n";
@@ -101,6 +101,6 @@ TEST_F(MetafileConverterTest, AConversionNoLongerWantedIsCalledOff)
     });
     std::string svg;
     // Far beyond the test's own time limit: only calling it off ends it.
-    EXPECT_EQ(ConvertEmfToSvg("PELLARINO-TEST:schlafen", 600000, svg, &cancel), TConvertResult::Cancelled);
+    EXPECT_EQ(ConvertEmf("PELLARINO-TEST:schlafen", 600000, svg, &cancel), TConvertResult::Cancelled);
     caller.join();
 }

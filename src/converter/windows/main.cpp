@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // pellarino-metafile.exe: draws one metafile for the game, which starts it beside itself.
-//   pellarino-metafile.exe emf|wmf  <metafile  >svg
-// Windows draws metafiles itself (GDI): the picture is drawn into a bitmap, and the SVG the
-// game reads holds that bitmap. Exit code 0 with the SVG on standard output, 1 when the file is
-// refused. The game starts it inside a job object that limits its memory and processor time and
+//   pellarino-metafile.exe emf|wmf  <metafile  >bmp
+// Windows draws metafiles itself (GDI), into a bitmap the game scales to its cards. Exit code 0
+// with the bitmap (a BMP file) on standard output, 1 when the file is refused. The game starts it inside a job object that limits its memory and processor time and
 // allows it no process of its own.
 #include "Limits.h"
 
@@ -15,9 +14,6 @@
 #include <string>
 
 namespace {
-
-// The longer side of the drawing; the game's cards are far smaller.
-constexpr int kMaxSide = 2048;
 
 bool ReadAll(HANDLE from, std::string& bytes, std::size_t limit)
 {
@@ -85,26 +81,9 @@ HENHMETAFILE WmfAsEmf(const std::string& wmf)
                                 picture.xExt > 0 && picture.yExt > 0 ? &picture : nullptr);
 }
 
-std::string Base64(const std::string& bytes)
-{
-    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16 |
-                                (i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0) |
-                                (i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0);
-        out += kDigits[n >> 18 & 63];
-        out += kDigits[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-    }
-    return out;
-}
-
 // Draws the metafile on white at its own size (96 pixels to the inch, the longer side at most
-// kMaxSide) and gives it as an SVG holding the drawing as a bitmap.
-bool Draw(HENHMETAFILE emf, std::string& svg)
+// kMaxMetafileSide) and gives it as a BMP file.
+bool Draw(HENHMETAFILE emf, std::string& bmp)
 {
     ENHMETAHEADER header{};
     if (!::GetEnhMetaFileHeader(emf, sizeof header, &header) || header.dSignature != ENHMETA_SIGNATURE)
@@ -118,7 +97,7 @@ bool Draw(HENHMETAFILE emf, std::string& svg)
     }
     if (!(width >= 1 && height >= 1))
         return false;
-    const double scale = std::min(1.0, kMaxSide / std::max(width, height));
+    const double scale = std::min(1.0, pellarino::kMaxMetafileSide / std::max(width, height));
     const int w = std::max(1, static_cast<int>(width * scale + 0.5));
     const int h = std::max(1, static_cast<int>(height * scale + 0.5));
 
@@ -143,7 +122,6 @@ bool Draw(HENHMETAFILE emf, std::string& svg)
     const bool drawn = ::PlayEnhMetaFile(dc, emf, &area);
     ::GdiFlush();
     const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t(3);
-    std::string bmp;
     if (drawn) {
         BITMAPFILEHEADER file{};
         file.bfType = 0x4D42;
@@ -156,13 +134,7 @@ bool Draw(HENHMETAFILE emf, std::string& svg)
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
-    if (!drawn)
-        return false;
-    const std::string size = "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
-    svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + size + " viewBox=\"0 0 " +
-          std::to_string(w) + " " + std::to_string(h) + "\"><image x=\"0\" y=\"0\" " + size +
-          " xlink:href=\"data:image/bmp;base64," + Base64(bmp) + "\"/></svg>\n";
-    return true;
+    return drawn;
 }
 
 } // namespace
@@ -179,7 +151,7 @@ int main(int argc, char** argv)
     const HENHMETAFILE emf = std::strcmp(argv[1], "emf") == 0
                                  ? ::SetEnhMetaFileBits(static_cast<UINT>(metafile.size()), reinterpret_cast<const BYTE*>(metafile.data()))
                                  : WmfAsEmf(metafile);
-    std::string svg;
-    const bool ok = emf && Draw(emf, svg);
-    std::_Exit(ok && WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), svg) ? 0 : 1);
+    std::string bmp;
+    const bool ok = emf && Draw(emf, bmp);
+    std::_Exit(ok && WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), bmp) ? 0 : 1);
 }

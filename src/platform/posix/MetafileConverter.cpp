@@ -132,7 +132,7 @@ TConvertResult RunConverter(const char* kind, const std::string& bytes, int time
             continue;
         if (n <= 0)
             break;
-        // An SVG far beyond any picture the game would draw is not read to its end.
+        // A drawing far beyond any picture the game would draw is not read to its end.
         if (out.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxPictureBytes)) {
             result = TConvertResult::Failed;
             break;
@@ -149,14 +149,14 @@ TConvertResult RunConverter(const char* kind, const std::string& bytes, int time
 
 } // namespace
 
-TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel)
+TConvertResult ConvertEmf(const std::string& emf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
 {
-    return RunConverter("emf", emf, timeoutMs, svg, cancel);
+    return RunConverter("emf", emf, timeoutMs, drawing, cancel);
 }
 
-TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel)
+TConvertResult ConvertWmf(const std::string& wmf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
 {
-    return RunConverter("wmf", wmf, timeoutMs, svg, cancel);
+    return RunConverter("wmf", wmf, timeoutMs, drawing, cancel);
 }
 
 } // namespace pellarino

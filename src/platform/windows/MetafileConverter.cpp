@@ -105,13 +105,18 @@ TConvertResult RunConverter(const char* kind, const std::string& bytes, int time
     startup.StartupInfo.hStdError = nul.Get();
     startup.lpAttributeList = list;
     std::wstring commandLine = L"\"" + path + L"\" " + Wide(kind);
-    // An empty environment block of its own: the converter reads nothing of the user's.
-    wchar_t environment[2] = {L'\0', L'\0'};
+    // An environment of its own with only where Windows lies, which system libraries look up:
+    // the converter reads nothing of the user's.
+    wchar_t root[MAX_PATH] = L"C:\\Windows";
+    ::GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
+    std::wstring environment = L"SystemRoot=" + std::wstring(root);
+    environment.push_back(L'\0');
+    environment.push_back(L'\0');
     PROCESS_INFORMATION process{};
     // Suspended until it is in the job, so it never runs without its limits.
     const bool started = ::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                           CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
-                                          environment, nullptr, &startup.StartupInfo, &process);
+                                          environment.data(), nullptr, &startup.StartupInfo, &process);
     ::DeleteProcThreadAttributeList(list);
     if (!started)
         return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? TConvertResult::NoConverter : TConvertResult::Failed;
@@ -149,7 +154,7 @@ TConvertResult RunConverter(const char* kind, const std::string& bytes, int time
         DWORD got = 0;
         if (!::ReadFile(reading.Get(), buffer, sizeof buffer < available ? sizeof buffer : available, &got, nullptr) || got == 0)
             break;
-        // An SVG far beyond any picture the game would draw is not read to its end.
+        // A drawing far beyond any picture the game would draw is not read to its end.
         if (out.size() + got > static_cast<std::size_t>(kMaxPictureBytes)) {
             result = TConvertResult::Failed;
             break;
@@ -174,14 +179,14 @@ TConvertResult RunConverter(const char* kind, const std::string& bytes, int time
 
 } // namespace
 
-TConvertResult ConvertEmfToSvg(const std::string& emf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel)
+TConvertResult ConvertEmf(const std::string& emf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
 {
-    return RunConverter("emf", emf, timeoutMs, svg, cancel);
+    return RunConverter("emf", emf, timeoutMs, drawing, cancel);
 }
 
-TConvertResult ConvertWmfToSvg(const std::string& wmf, int timeoutMs, std::string& svg, const std::atomic<bool>* cancel)
+TConvertResult ConvertWmf(const std::string& wmf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
 {
-    return RunConverter("wmf", wmf, timeoutMs, svg, cancel);
+    return RunConverter("wmf", wmf, timeoutMs, drawing, cancel);
 }
 
 } // namespace pellarino
