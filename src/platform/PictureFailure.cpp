@@ -59,6 +59,11 @@ std::string FailureMessage(const TPictureFailure& failure)
     case TFailureDetail::NoHeifLibrary: return "HEIC- und AVIF-Bilder können nicht gezeigt werden: die Bibliothek libheif fehlt";
     case TFailureDetail::NoMetafileConverter:
         return "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt";
+    case TFailureDetail::NoImageReader:
+        for (const TPictureType& type : PictureTypes())
+            if (type.Kind == failure.Format)
+                return "Das Bild „" + name + "“ (" + type.Description + ") kann nicht gezeigt werden: der Bildleser für dieses Format fehlt";
+        break;
     case TFailureDetail::Cancelled: return "Das Zeichnen des Bildes " + name + " wurde abgebrochen";
     case TFailureDetail::Other: break;
     }

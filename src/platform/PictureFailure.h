@@ -31,6 +31,7 @@ enum class TFailureDetail {
     MetafileTooSlow,    // TooLarge
     NoHeifLibrary,      // LibraryMissing
     NoMetafileConverter,// LibraryMissing
+    NoImageReader,      // LibraryMissing; Format says which kind (Qt's reader of it is not installed)
     Cancelled,          // Cancelled
     Other,              // Text: what failed, as it was told (a program fault, not the file's)
 };

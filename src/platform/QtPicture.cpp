@@ -110,6 +110,13 @@ private:
 
 TPictureRef LoadQtPicture(const TLoading& loading)
 {
+    // Qt's TIFF and WebP readers are plugins of their own, which a system may lack (the Windows
+    // build has none): the parent learns that the format is the matter, not the file.
+    if (!QImageReader::supportedImageFormats().contains(QtFormatOf(loading.Kind))) {
+        TPictureFailure failure = TPictureFailure::Of(TFailureKind::LibraryMissing, TFailureDetail::NoImageReader, loading.ShownName);
+        failure.Format = loading.Kind;
+        throw EPictureFailure(std::move(failure));
+    }
     TQtReader qt(loading.File.Fd(), loading.Kind);
     if (!qt.Reader.canRead())
         throw EPictureFailure(TPictureFailure::Invalid(loading.Kind, loading.ShownName));
