@@ -3,6 +3,7 @@
 # Installs the Debian 12 packages Pellarino needs. Quick when all is present; uses sudo only when
 # not run as root.
 #   setup.sh play   what building, packaging and playing need
+#   setup.sh windows   what building the game for Windows needs (scripts/package-windows.sh)
 #   setup.sh        all of that and everything the tests, benchmarks and fuzzers need
 #   setup.sh screenreader   all of that and the screen reader Orca (tools/orca-speech.py)
 set -euo pipefail
@@ -19,8 +20,16 @@ packages=(
   # packaging
   dpkg-dev file
 )
-if [ "${1:-all}" != play ]; then
+windows=(
+  # cross-building the Windows game and its libraries from Debian's sources (the assembler for
+  # libjpeg-turbo's SIMD code, the sources' download and unpacking), running it under Wine, and
+  # GoogleTest's sources for its tests
+  g++-mingw-w64-x86-64-posix nasm curl ca-certificates xz-utils wine wine64 googletest
+)
+[ "${1:-all}" = windows ] && packages+=("${windows[@]}")
+if [ "${1:-all}" != play ] && [ "${1:-all}" != windows ]; then
   packages+=(
+    "${windows[@]}"
     # test and benchmark
     libgtest-dev libgmock-dev libbenchmark-dev
     # Qt's private headers: a widget test makes the session manager's request to save as Qt does
@@ -38,8 +47,6 @@ if [ "${1:-all}" != play ]; then
     clang libclang-rt-14-dev
     # making the sample data (the emoji of the sample pictures)
     sox lame bc fonts-noto-color-emoji
-    # compiling the Windows settings store
-    g++-mingw-w64-x86-64-posix
   )
 fi
 

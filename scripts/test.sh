@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, and runs every test: the tests once more under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer, the Windows settings
-# store through the cross compiler, and last the whole suite of the normal build (with the
-# installed tree and the .deb checked and played), ending with CTest's summary.
+# and UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer, the Windows game
+# (cross-built, its tests and the unpacked zip run under Wine), and last the whole suite of the
+# normal build (with the installed tree and the .deb checked and played), ending with CTest's
+# summary. The Windows libraries are built on a machine's first run (about an hour on two cores)
+# and cached after; see scripts/windows-deps.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 bash "$top/scripts/setup.sh"
-
-echo "== Windows settings store (mingw-w64)"
-x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wshadow -Werror -I"$top/src/core" -I"$top/src/platform" \
-  -c "$top/src/platform/RegistryStore.cpp" -o /dev/null
 
 echo "== sanitizer build"
 cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLARINO_SANITIZE=ON -DPELLARINO_BENCH=OFF >/dev/null
@@ -31,6 +29,10 @@ cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build "$top/build-tsan" -j "$jobs" --target platform_tests ui_tests pellarino pellarino-metafile misbehaving_converter stress_photos
 TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp" \
   ctest --test-dir "$top/build-tsan" -j "$jobs" --output-on-failure -L "platform|ui|stress"
+
+echo "== Windows build (mingw-w64), tested under Wine"
+bash "$top/scripts/package-windows.sh" --tests
+ctest --test-dir "$top/build-windows" --output-on-failure
 
 echo "== build"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libraries the Windows game needs with mingw-w64, from the sources of the packages
-# Debian 12 ships: libjpeg-turbo, SDL2, SDL2_mixer (MP3 through its own decoder), Qt base (Core,
-# Gui, Widgets, Test; the Windows and offscreen platforms) and Qt SVG. The sources are fetched
-# from Debian's archive and checked against the checksums below.
+# Debian 12 ships: libjpeg-turbo, SDL2, SDL2_mixer (MP3 through its own decoder) and Qt base
+# (Core, Gui, Widgets, Test; the Windows and offscreen platforms). The sources are fetched from
+# Debian's archive and checked against the checksums below. (Qt SVG is not needed: the Windows
+# game draws its metafiles as bitmaps and carries its icon as pictures.)
 #
 # The result is kept in a cache folder outside the repository, one folder per set of versions
 # (and per revision of this recipe), so only the first run on a machine pays (about an hour on
@@ -23,7 +24,6 @@ sources=(
   "libsdl2 2.26.5+dfsg-1 libs/libsdl2/libsdl2_2.26.5+dfsg.orig.tar.gz b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3"
   "libsdl2-mixer 2.6.2+dfsg-2 libs/libsdl2-mixer/libsdl2-mixer_2.6.2+dfsg.orig.tar.xz 648d9545a92a4839b5edecc775d54608516bc8963d609a8d2193df94518ca072"
   "qt6-base 6.4.2+dfsg-10 q/qt6-base/qt6-base_6.4.2+dfsg.orig.tar.xz 4f14b89a9463a540fd84a6718b8519a2297119b454ef547721015a9e9019ae9e"
-  "qt6-svg 6.4.2-2 q/qt6-svg/qt6-svg_6.4.2.orig.tar.xz b746af3cb1793621d8ed7eae38d9ad5a15541dc2742031069f2ae3fe87590314"
 )
 # Raised whenever the way the libraries are built changes, so an older build is not taken.
 recipe=1
@@ -122,6 +122,15 @@ qt_host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/
 build_qtbase() {
   local src
   src=$(unpack qt6-base)
+  # Debian's sources leave out the Wintab header (not free); without it the Windows platform
+  # goes without support for Wintab drawing tablets, as Qt's own switch allows. Pens still
+  # work as mice do. Qt 6.4's Windows platform also takes for granted two parts that Qt Gui
+  # builds only with OpenGL and Direct2D: the choice of OpenGL library at run time and the
+  # DirectWrite font database; without them it uses GDI's fonts.
+  local windows="$src/src/plugins/platforms/windows"
+  sed -i 's/CONDITION QT_FEATURE_tabletevent/CONDITION FALSE/' "$windows/CMakeLists.txt"
+  sed -i 's/QT_CONFIG(tabletevent)/0/g; s/QT_CONFIG(dynamicgl)/0/g; s/QT_CONFIG(directwrite3)/0/g' \
+    "$windows"/*.cpp "$windows"/*.h
   # Only what the game and its tests use: no SQL, network, D-Bus, OpenGL or printing. The
   # host's Qt of the same version provides moc, rcc and uic.
   cmake -S "$src" -B "$home/build-qt6-base" "${cross[@]}" "${qt_host[@]}" -DBUILD_SHARED_LIBS=ON \
@@ -135,18 +144,27 @@ build_qtbase() {
   cmake --install "$home/build-qt6-base" >/dev/null
 }
 
-build_qtsvg() {
-  local src
-  src=$(unpack qt6-svg)
-  cmake -S "$src" -B "$home/build-qt6-svg" "${cross[@]}" "${qt_host[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$home/build-qt6-svg" -j "$jobs"
-  cmake --install "$home/build-qt6-svg" >/dev/null
+# The licences the unpacked game carries beside the libraries: each library's own, and those of
+# the compiler's runtime.
+copy_licenses() {
+  local out="$prefix/licenses" tarball
+  rm -rf "$out"
+  mkdir -p "$out/libjpeg-turbo" "$out/SDL2" "$out/SDL2_mixer" "$out/Qt" "$out/mingw-w64"
+  tarball=$(fetch libjpeg-turbo)
+  tar -xf "$tarball" -C "$out/libjpeg-turbo" --strip-components=1 --wildcards '*/LICENSE.md' '*/README.ijg'
+  tarball=$(fetch libsdl2)
+  tar -xf "$tarball" -C "$out/SDL2" --strip-components=1 --wildcards '*/LICENSE.txt'
+  tarball=$(fetch libsdl2-mixer)
+  tar -xf "$tarball" -C "$out/SDL2_mixer" --strip-components=1 --wildcards '*/LICENSE.txt'
+  tarball=$(fetch qt6-base)
+  tar -xf "$tarball" -C "$out/Qt" --strip-components=2 --wildcards '*/LICENSES/*'
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$out/mingw-w64/gcc-runtime.txt"
+  cp /usr/share/doc/mingw-w64-common/copyright "$out/mingw-w64/mingw-w64.txt"
 }
 
 step libjpeg-turbo build_jpeg
 step libsdl2 build_sdl2
 step libsdl2-mixer build_mixer
 step qt6-base build_qtbase
-step qt6-svg build_qtsvg
+step licenses copy_licenses
 echo "$prefix"

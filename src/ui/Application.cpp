@@ -5,6 +5,7 @@
 #include "ProgramStyle.h"
 
 #include <QIcon>
+#include <QFile>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -28,8 +29,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 QIcon ProgramIcon()
 {
-    // Qt's SVG icon engine draws each size when it is first asked for, not all at start-up.
-    return QIcon(QStringLiteral(":/pellarino/io.github.arvelstad.pellarino.svg"));
+    // Qt's SVG icon engine draws each size when it is first asked for, not all at start-up. The
+    // Windows build has the icon's pictures instead (see src/ui/CMakeLists.txt).
+    const QString svg = QStringLiteral(":/pellarino/io.github.arvelstad.pellarino.svg");
+    return QFile::exists(svg) ? QIcon(svg) : QIcon(QStringLiteral(":/pellarino/pellarino.ico"));
 }
 
 void InstallGermanQtTexts(QCoreApplication& app)

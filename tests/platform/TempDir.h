@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,17 +18,20 @@ public:
     std::string Write(const std::string& name, const std::string& bytes) const
     {
         const std::string path = Path(name);
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(FsPath(path), std::ios::binary);
         out << bytes;
         EXPECT_TRUE(out.good()) << path;
         return path;
     }
     static std::string Read(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(FsPath(path), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     QString Root() const { return FDir.path(); }
+    // A path in UTF-8, as the program keeps them, for the standard library's streams: on
+    // Windows a narrow name would be taken in the ANSI code page.
+    static std::filesystem::path FsPath(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
 
 private:
     QTemporaryDir FDir;

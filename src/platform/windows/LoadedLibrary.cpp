@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "LoadedLibrary.h"
 
+#include <iterator>
 #include <windows.h>
+#include <psapi.h>
 
 namespace pellarino {
 
@@ -18,7 +20,20 @@ TLoadedLibrary::TLoadedLibrary(const char* name)
 
 void* TLoadedLibrary::Symbol(const char* name) const
 {
-    return FHandle ? reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(FHandle), name)) : nullptr;
+    if (!FHandle)
+        return nullptr;
+    if (const FARPROC own = ::GetProcAddress(static_cast<HMODULE>(FHandle), name))
+        return reinterpret_cast<void*>(own);
+    // A DLL exports only its own functions; those of the libraries it depends on (SDL2_mixer's
+    // SDL2) are in the modules loaded with it.
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    if (!::K32EnumProcessModules(::GetCurrentProcess(), modules, sizeof modules, &bytes))
+        return nullptr;
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < std::size(modules); ++i)
+        if (const FARPROC found = ::GetProcAddress(modules[i], name))
+            return reinterpret_cast<void*>(found);
+    return nullptr;
 }
 
 } // namespace pellarino

@@ -1,0 +1,54 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# The folder a parent unpacks on Windows: Pellarino.exe at the top, the game with its libraries
+# in Programm\, the sample game folder in Beispiel\, the licences in Lizenzen\. `cmake --install`
+# lays it out, `cpack` (scripts/package-windows.sh) makes pellarino-<version>-windows-x64.zip.
+# The build tree gets the same libraries beside its programs, so the game and the tests run
+# from there under Wine.
+set(win_prefix ${PELLARINO_WINDOWS_PREFIX})
+set(win_runtime_dirs /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
+set(win_libraries)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll libssp-0.dll)
+  find_file(win_${dll} ${dll} PATHS ${win_runtime_dirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  list(APPEND win_libraries ${win_${dll}})
+endforeach()
+foreach(dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libjpeg-62.dll SDL2.dll SDL2_mixer.dll)
+  list(APPEND win_libraries ${win_prefix}/bin/${dll})
+endforeach()
+# Qt's plugins: the Windows platform, the native look, and the readers of GIF and icons (PNG
+# and BMP are Qt's own; TIFF and WebP readers are not built for Windows).
+set(win_plugins platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qgif.dll imageformats/qico.dll)
+# Qt's German texts: the translation files are the same on every system, Debian's fit this Qt.
+set(win_translations /usr/share/qt6/translations/qtbase_de.qm)
+# Where Qt finds its plugins and texts: relative to the program.
+set(win_qt_conf ${PROJECT_BINARY_DIR}/packaging/qt.conf)
+file(WRITE ${win_qt_conf} "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
+
+set(build_bin ${PROJECT_BINARY_DIR}/src/app)
+file(COPY ${win_libraries} ${win_qt_conf} DESTINATION ${build_bin})
+foreach(plugin ${win_plugins} platforms/qoffscreen.dll)
+  get_filename_component(folder ${plugin} DIRECTORY)
+  file(COPY ${win_prefix}/plugins/${plugin} DESTINATION ${build_bin}/${folder})
+endforeach()
+file(COPY ${win_translations} DESTINATION ${build_bin}/translations)
+set_target_properties(pellarino pellarino_launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${build_bin})
+
+install(TARGETS pellarino_launcher RUNTIME DESTINATION .)
+install(TARGETS pellarino pellarino-metafile RUNTIME DESTINATION Programm)
+install(FILES ${win_libraries} ${win_qt_conf} DESTINATION Programm)
+foreach(plugin ${win_plugins})
+  get_filename_component(folder ${plugin} DIRECTORY)
+  install(FILES ${win_prefix}/plugins/${plugin} DESTINATION Programm/${folder})
+endforeach()
+install(FILES ${win_translations} DESTINATION Programm/translations)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION Beispiel)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION Lizenzen RENAME Pellarino.txt)
+install(DIRECTORY ${win_prefix}/licenses/ DESTINATION Lizenzen)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME pellarino)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Arvelstad)
+set(CPACK_PACKAGE_FILE_NAME pellarino-${PROJECT_VERSION}-windows-x64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

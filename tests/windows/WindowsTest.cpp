@@ -1,0 +1,371 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The Windows units of the platform layer, run under Wine: file names beyond ASCII, safe saving,
+// the picture file, the registry, the version resource, the wake-up and the metafile converter
+// with Windows' own drawing.
+#include "Errors.h"
+#include "FileSystem.h"
+#include "HeifDecoder.h"
+#include "MetafileConverter.h"
+#include "MetafileDrawing.h"
+#include "PictureFailure.h"
+#include "PictureFile.h"
+#include "Picture.h"
+#include "PictureStore.h"
+#include "RegistryStore.h"
+#include "SafeFile.h"
+#include "TitleMusic.h"
+#include "TempDir.h"
+#include "VersionInfo.h"
+#include "Wake.h"
+#include "Wide.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+
+#include <algorithm>
+#include <thread>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+using namespace pellarino;
+
+namespace {
+
+// "Bär", "Öl" and "Straße": names the ANSI code page would spoil.
+const std::string kUmlautName = "B\xC3\xA4r \xC3\x96l Stra\xC3\x9F" "e.txt";
+
+void SetAttributes(const std::string& path, DWORD attributes)
+{
+    ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), attributes)) << path;
+}
+
+// The file's last write time set back by the given seconds.
+void Age(const std::string& path, long long seconds)
+{
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= static_cast<unsigned long long>(seconds) * 10000000ULL;
+    const FILETIME old{t.LowPart, t.HighPart};
+    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &old));
+    ::CloseHandle(file);
+}
+
+} // namespace
+
+TEST(WindowsFiles, ASaveReplacesTheFileUnderItsOwnNameAndLeavesNothingElse)
+{
+    TTempDir dir;
+    const std::string path = dir.Write(kUmlautName, "alt");
+    ReplaceFileSafely(path, "neu\r\nzweite Zeile", kUmlautName);
+    EXPECT_EQ(ReadFileBytes(path, kUmlautName), "neu\r\nzweite Zeile");
+    EXPECT_EQ(FolderEntries(dir.Root().toStdString()), std::vector<std::string>{kUmlautName});
+    // A new file is made as well.
+    const std::string fresh = dir.Path("Bilderliste.TXT");
+    ReplaceFileSafely(fresh, "eins", "Bilderliste.TXT");
+    EXPECT_EQ(ReadFileBytes(fresh, "Bilderliste.TXT"), "eins");
+}
+
+TEST(WindowsFiles, AWriteProtectedFileRefusesTheSaveAndStaysAsItWas)
+{
+    TTempDir dir;
+    const std::string path = dir.Write("Bilderliste.TXT", "alt");
+    SetAttributes(path, FILE_ATTRIBUTE_READONLY);
+    try {
+        ReplaceFileSafely(path, "neu", "Bilderliste.TXT");
+        ADD_FAILURE() << "saved over a write-protected file";
+    } catch (const EError& error) {
+        EXPECT_EQ(error.Kind(), "EFCreateError");
+        EXPECT_STREQ(error.what(), "Datei Bilderliste.TXT kann nicht erstellt werden");
+    }
+    SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(TTempDir::Read(path), "alt");
+    EXPECT_EQ(FolderEntries(dir.Root().toStdString()).size(), 1u);
+}
+
+TEST(WindowsFiles, AnAbandonedTemporaryFileGoesButOneASaveHoldsStays)
+{
+    TTempDir dir;
+    const std::string path = dir.Write("Bilderliste.TXT", "alt");
+    const std::string abandoned = dir.Write(".Bilderliste.TXT.pellarino-abc123", "halb");
+    const std::string held = dir.Write(".Bilderliste.TXT.pellarino-xyz789", "halb");
+    const std::string fresh = dir.Write(".Bilderliste.TXT.pellarino-new000", "halb");
+    Age(abandoned, 120);
+    Age(held, 120);
+    // Held as a save holds its temporary file: not shared.
+    const HANDLE holding = ::CreateFileW(Wide(held).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holding, INVALID_HANDLE_VALUE);
+    RemoveStaleTempFiles(path, std::time(nullptr));
+    ::CloseHandle(holding);
+    EXPECT_EQ(EntryTypeOf(abandoned), TEntryType::Missing);
+    EXPECT_EQ(EntryTypeOf(held), TEntryType::Regular);
+    EXPECT_EQ(EntryTypeOf(fresh), TEntryType::Regular) << "a save of the last minute may still be running";
+}
+
+TEST(WindowsFiles, ReadingRefusesWhatIsNoFileAndWhatIsTooLarge)
+{
+    TTempDir dir;
+    const std::string file = dir.Write("Bilderliste.TXT", std::string(100, 'x'));
+    struct TCase {
+        std::string Path;
+        long long Limit;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {dir.Root().toStdString(), -1, "Datei Liste kann nicht ge\xC3\xB6" "ffnet werden"},
+        {dir.Path("fehlt.txt"), -1, "Datei Liste kann nicht ge\xC3\xB6" "ffnet werden"},
+        {"NUL", -1, "Datei Liste kann nicht ge\xC3\xB6" "ffnet werden"},
+        {file, 99, "Datei Liste ist zu gro\xC3\x9F"},
+    };
+    for (const TCase& c : cases) {
+        try {
+            ReadFileBytes(c.Path, "Liste", c.Limit);
+            ADD_FAILURE() << c.Path << " was read";
+        } catch (const EError& error) {
+            EXPECT_STREQ(error.what(), c.Message) << c.Path;
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(file, "Liste", 100).size(), 100u);
+}
+
+TEST(WindowsFiles, EntriesAreToldApartAndListedUnderTheirOwnNames)
+{
+    TTempDir dir;
+    const std::string file = dir.Write(kUmlautName, "x");
+    const std::string other = dir.Write("zwei.txt", "y");
+    EXPECT_EQ(EntryTypeOf(file), TEntryType::Regular);
+    EXPECT_EQ(EntryTypeOf(dir.Root().toStdString()), TEntryType::Folder);
+    EXPECT_EQ(EntryTypeOf(dir.Path("fehlt")), TEntryType::Missing);
+    EXPECT_TRUE(EntryExists(file));
+    std::vector<std::string> names = FolderEntries(dir.Root().toStdString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{kUmlautName, "zwei.txt"}));
+    unsigned long long device1 = 0, number1 = 0, device2 = 0, number2 = 0;
+    ASSERT_TRUE(FileIdOf(file, device1, number1));
+    ASSERT_TRUE(FileIdOf(other, device2, number2));
+    EXPECT_NE(number1, number2);
+    EXPECT_FALSE(FileIdOf(dir.Path("fehlt"), device1, number1));
+}
+
+TEST(WindowsPictureFile, ReadingByPositionLeavesTheStreamAtTheStart)
+{
+    TTempDir dir;
+    const std::string path = dir.Write("Foto " + kUmlautName, "0123456789");
+    TPictureFile file(path, "Foto");
+    unsigned char start[4];
+    ASSERT_EQ(file.ReadStart(start, sizeof start), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(start), 4), "0123");
+    EXPECT_EQ(file.ReadAll(), "0123456789");
+    char all[16] = {};
+    EXPECT_EQ(std::fread(all, 1, sizeof all, file.Stream()), 10u);
+    EXPECT_STREQ(all, "0123456789");
+    EXPECT_EQ(file.Size(), 10);
+    EXPECT_NEAR(static_cast<double>(file.Modified()), static_cast<double>(std::time(nullptr)), 120.0);
+    EXPECT_EQ(file.Identity(), TPictureFile(path, "Foto").Identity());
+}
+
+TEST(WindowsPictureFile, OnlyAFileOnADiskOpens)
+{
+    TTempDir dir;
+    for (const std::string& path : {dir.Root().toStdString(), dir.Path("fehlt.jpg"), std::string("NUL"), std::string("CON")}) {
+        try {
+            TPictureFile file(path, "Foto");
+            ADD_FAILURE() << path << " opened";
+        } catch (const EPictureFailure& failure) {
+            EXPECT_EQ(failure.Failure().Kind, TFailureKind::Unreadable) << path;
+        }
+    }
+}
+
+TEST(WindowsPictureFile, AnAbsolutePathKeepsItsFileWhenTheFolderChanges)
+{
+    TTempDir dir;
+    dir.Write("Bild.jpg", "x");
+    ASSERT_TRUE(::SetCurrentDirectoryW(Wide(dir.Root().toStdString()).c_str()));
+    const std::string absolute = AbsolutePicturePath("Bild.jpg");
+    ASSERT_TRUE(::SetCurrentDirectoryW(L"C:\\"));
+    EXPECT_EQ(absolute.find('\\'), std::string::npos) << absolute;
+    EXPECT_EQ(TPictureFile(absolute, "Bild").Size(), 1);
+}
+
+TEST(WindowsRegistry, DwordsAreKeptAndAnyOtherKindOfValueIsToldApart)
+{
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Arvelstad\\Pellarino");
+    {
+        TRegistryStore store;
+        ASSERT_TRUE(store.OpenKey());
+        EXPECT_TRUE(store.WriteDword("Spalten", 50));
+        EXPECT_TRUE(store.WriteDword("Links", -20));
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Arvelstad\\Pellarino", 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    ::RegSetValueExW(key, L"Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
+    const unsigned char eight[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    ::RegSetValueExW(key, L"Lang", 0, REG_DWORD, eight, sizeof eight);
+    ::RegCloseKey(key);
+
+    TRegistryStore store;
+    ASSERT_TRUE(store.OpenKey());
+    struct TCase {
+        const char* Name;
+        TReadResult Result;
+        std::int32_t Value;
+    };
+    const TCase cases[] = {
+        {"Spalten", TReadResult::Ok, 50}, {"Links", TReadResult::Ok, -20}, {"Text", TReadResult::NotDword, 0},
+        {"Lang", TReadResult::TooLong, 0}, {"Fehlt", TReadResult::Missing, 0},
+    };
+    for (const TCase& c : cases) {
+        std::int32_t value = 0;
+        EXPECT_EQ(store.ReadDword(c.Name, value), c.Result) << c.Name;
+        if (c.Result == TReadResult::Ok) {
+            EXPECT_EQ(value, c.Value) << c.Name;
+        }
+    }
+}
+
+TEST(WindowsVersion, TheVersionComesFromTheProgramsOwnResource)
+{
+    int major = 0, minor = 0, release = 0, build = 0;
+    ASSERT_TRUE(ReadVersionNumbers(ProgramFolder() + "/windows_tests.exe", major, minor, release, build));
+    EXPECT_EQ((std::vector<int>{major, minor, release, build}),
+              (std::vector<int>{PELLARINO_VERSION_MAJOR, PELLARINO_VERSION_MINOR, PELLARINO_VERSION_PATCH, PELLARINO_VERSION_TWEAK}));
+    TTempDir dir;
+    EXPECT_FALSE(ReadVersionNumbers(dir.Write("kein.exe", "MZ kein Programm"), major, minor, release, build));
+    EXPECT_FALSE(ReadVersionNumbers(dir.Path("fehlt.exe"), major, minor, release, build));
+}
+
+TEST(WindowsWake, AWakeFromAnotherThreadRunsInTheEventLoop)
+{
+    QEventLoop loop;
+    int woken = 0;
+    std::thread::id wokenOn;
+    TWake wake([&] {
+        ++woken;
+        wokenOn = std::this_thread::get_id();
+        loop.quit();
+    });
+    std::thread([&wake] { wake.Wake(); }).join();
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(woken, 1);
+    EXPECT_EQ(wokenOn, std::this_thread::get_id());
+}
+
+TEST(WindowsLibraries, FormatsWithoutAReaderHereSaySoWhenTheirCardIsTurned)
+{
+    EXPECT_FALSE(HeifAvailable());
+    TTempDir dir;
+    const auto store = std::make_shared<TPictureStore>();
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"Scan.tif", std::string("II*\0", 4) + std::string(60, '\0'),
+         "(TIFF-Bild) kann nicht gezeigt werden: der Bildleser f\xC3\xBCr dieses Format fehlt"},
+        {"Foto.webp", std::string("RIFF\x40\0\0\0WEBPVP8 ", 16) + std::string(60, '\0'),
+         "(WebP-Bild) kann nicht gezeigt werden: der Bildleser f\xC3\xBCr dieses Format fehlt"},
+        {"Foto.heic", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + std::string(60, '\0'),
+         "die Bibliothek libheif fehlt"},
+    };
+    for (const TCase& c : cases) {
+        const std::string path = dir.Write(c.Name, c.Bytes);
+        try {
+            LoadPicture(store, path);
+            ADD_FAILURE() << c.Name << " loaded";
+        } catch (const EPictureFailure& failure) {
+            EXPECT_EQ(failure.Failure().Kind, TFailureKind::LibraryMissing) << c.Name;
+            EXPECT_NE(std::string(failure.what()).find(c.Message), std::string::npos) << failure.what();
+        }
+    }
+}
+
+TEST(WindowsLibraries, TheTitleMusicOpensThroughTheMixerBesideTheProgram)
+{
+    // SDL2_mixer's DLL exports only its own functions; SDL's come from SDL2.dll beside it.
+    const auto music = OpenTitleMusic(PELLARINO_SAMPLE_MUSIC);
+    EXPECT_EQ(music->State(), TMusicState::Stopped);
+    EXPECT_GT(music->Length(), 5.0);
+    music->Start();
+    EXPECT_EQ(music->State(), TMusicState::Playing);
+    music->Close();
+    EXPECT_EQ(music->State(), TMusicState::NotOpen);
+}
+
+namespace {
+
+// An EMF of 2 × 1 cm: a red rectangle over its left half, made by Windows itself.
+std::string RedLeftHalfEmf()
+{
+    const RECT frame{0, 0, 2000, 1000}; // hundredths of a millimetre
+    const HDC dc = ::CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+    const int w = ::GetDeviceCaps(dc, HORZRES) * 2000 / (::GetDeviceCaps(dc, HORZSIZE) * 100);
+    const int h = ::GetDeviceCaps(dc, VERTRES) * 1000 / (::GetDeviceCaps(dc, VERTSIZE) * 100);
+    const HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+    const RECT left{0, 0, w / 2, h};
+    ::FillRect(dc, &left, red);
+    ::DeleteObject(red);
+    const HENHMETAFILE emf = ::CloseEnhMetaFile(dc);
+    std::string bytes(::GetEnhMetaFileBits(emf, 0, nullptr), '\0');
+    ::GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data()));
+    ::DeleteEnhMetaFile(emf);
+    return bytes;
+}
+
+} // namespace
+
+TEST(WindowsMetafile, WindowsDrawsTheMetafileInTheConverter)
+{
+    const std::string emf = RedLeftHalfEmf();
+    ASSERT_TRUE(IsMetafileHeader(emf, true));
+    std::string drawing;
+    ASSERT_EQ(ConvertEmf(emf, 20000, drawing), TConvertResult::Ok);
+    const QByteArray bytes = QByteArray::fromStdString(drawing);
+    EXPECT_FALSE(CheckMetafileDrawing(bytes));
+    const QImage bitmap = QImage::fromData(bytes, "BMP");
+    ASSERT_FALSE(bitmap.isNull());
+    EXPECT_NEAR(static_cast<double>(bitmap.width()) / bitmap.height(), 2.0, 0.05);
+    const QImage drawn = DrawMetafile(bytes, QSize(200, 100));
+    EXPECT_EQ(drawn.pixelColor(40, 50), QColor(Qt::red));
+    EXPECT_EQ(drawn.pixelColor(160, 50), QColor(Qt::white));
+}
+
+TEST(WindowsMetafile, WhatTheConverterGivesIsCheckedAsOutsideInput)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("<svg/>"), QByteArray("BM") + QByteArray(60, '\xff')})
+        EXPECT_EQ(CheckMetafileDrawing(bytes), TFailureDetail::InvalidMetafile) << bytes.toStdString();
+}
+
+TEST(WindowsMetafile, WhatIsNoMetafileOrHasNoConverterFailsAsSuch)
+{
+    std::string drawing = "alt";
+    EXPECT_EQ(ConvertEmf("kein Metafile", 20000, drawing), TConvertResult::Failed);
+    EXPECT_TRUE(drawing.empty());
+    EXPECT_EQ(ConvertWmf(std::string(64, '\0'), 20000, drawing), TConvertResult::Failed);
+    const std::string converter = MetafileConverterPath();
+    SetMetafileConverterPath(ProgramFolder() + "/fehlt.exe");
+    EXPECT_EQ(ConvertEmf(RedLeftHalfEmf(), 20000, drawing), TConvertResult::NoConverter);
+    SetMetafileConverterPath(converter);
+}
+
+TEST(WindowsMetafile, AConversionNoLongerWantedEndsAtOnce)
+{
+    const std::atomic<bool> cancel{true};
+    std::string drawing;
+    EXPECT_EQ(ConvertEmf(RedLeftHalfEmf(), 20000, drawing, &cancel), TConvertResult::Cancelled);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
