@@ -100,6 +100,21 @@ class Screen:
 
         return wait_until(same, timeout, step=0.1)
 
+    def resize(self, win, width, height, timeout=10.0):
+        """Resizes the window as a user dragging its frame would, and waits until the program has
+        taken the new size: the X server has it at once, the program only once it has drawn the
+        new corner (the server shows black there until then)."""
+        subprocess.run(["xdotool", "windowsize", str(win.id), str(width), str(height)], check=True)
+
+        def taken():
+            try:
+                x, y, w, h = self.geometry(win)
+            except Exception:
+                return False
+            return (w, h) == (width, height) and self.pixel(x + w - 3, y + h - 3) != (0, 0, 0)
+
+        return wait_until(taken, timeout)
+
     def close(self, win):
         """Asks the window to close, as its close box does."""
         protocols = self.d.intern_atom("WM_PROTOCOLS")

@@ -20,8 +20,7 @@ class SignalTest(GameFolderTest):
         window = self.main_window()
         board = Board(self.screen, window)
         choose((120, board.menu_y), (150, board.menu_item(1)), closes=True)  # "Einstellungen" -> "Musik"
-        subprocess.run(["xdotool", "windowsize", str(window.id), "800", "650"], check=True)
-        self.assertTrue(wait_until(lambda: self.screen.geometry(window)[2:] == (800, 650), 5))
+        self.assertTrue(self.screen.resize(window, 800, 650), "resized")
         return window, Board(self.screen, window)
 
     def assert_ends_with_the_session_stored(self, started):

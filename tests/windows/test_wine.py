@@ -71,8 +71,7 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
         screenshot(os.path.join(self.shots, "wine-turned.png"))
 
         # A new window size, then the close box: the program ends well and stores its settings.
-        subprocess.run(["xdotool", "windowsize", str(window.id), "800", "650"], check=True)
-        self.assertTrue(wait_until(lambda: s.geometry(window)[2:] == (800, 650), 10), "resized")
+        self.assertTrue(s.resize(window, 800, 650), "resized")
         s.close(window)
         self.assertEqual(self.proc.wait(timeout=60), 0)
 
