@@ -16,6 +16,7 @@
 #include "Memory.h"
 #include "PictureFixtures.h"
 #include "RegFileStore.h"
+#include "SharedThumbnails.h"
 #include "ServiceFakes.h"
 
 #include <QApplication>
@@ -99,10 +100,13 @@ void MakeLargePhotos(TList list)
 }
 
 struct TWindow {
-    TWindow(int cols, int rows, TList list) : Store((gDir + QStringLiteral("/config/Pellarino.reg")).toStdString())
+    TWindow(int cols, int rows, TList list, TPictureStorePtr pictures = nullptr)
+        : Store((gDir + QStringLiteral("/config/Pellarino.reg")).toStdString())
     {
         UseList(list);
         TZoravelServices services;
+        if (pictures)
+            services.Pictures = std::move(pictures);
         services.OpenMusic = [] { return std::make_unique<TFakeMusic>(); };
         services.Pause = &gPause;
         services.Store = &Store;
@@ -204,10 +208,10 @@ struct TTurnAllFigures {
 // "Alle umdrehen" with 1125 distinct photos on the largest board, run in the event loop: a timer
 // due every millisecond records the longest stretch without one handled event. (A timer due at
 // once would keep a core busy and take it from the decoding.)
-TTurnAllFigures TurnAllPhotos(TList list = TList::Photos)
+TTurnAllFigures TurnAllPhotos(TList list = TList::Photos, TPictureStorePtr pictures = nullptr)
 {
     const QSize board = list == TList::Photos ? QSize(50, 45) : QSize(20, 20);
-    TWindow w(board.width(), board.height(), list);
+    TWindow w(board.width(), board.height(), list, std::move(pictures));
     w.Window->btnNeuClick();
     w.Settle();
     TTurnAllFigures figures;
@@ -248,6 +252,29 @@ void TurnAll(benchmark::State& state)
         worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
     }
     state.counters["first_ms"] = worst.FirstMs;
+    state.counters["longest_gap_ms"] = worst.LongestGapMs;
+}
+
+// "Alle umdrehen" with the 1125 photos at a first and a second start of the program with the
+// desktop's shared thumbnails (a folder of the benchmark's own): the first start writes a thumbnail
+// of each photo it decodes whole, the second (a fresh picture store) draws the cards from them.
+void TurnAllWithSharedThumbnails(benchmark::State& state)
+{
+    const QString folder = gDir + QStringLiteral("/thumbnails");
+    QDir(folder).removeRecursively();
+    const auto shared = std::make_shared<TSharedThumbnails>(folder.toStdString());
+    const auto fresh = [&shared] { return std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget, shared); };
+    QElapsedTimer clock;
+    clock.start();
+    const TTurnAllFigures first = TurnAllPhotos(TList::Photos, fresh());
+    state.counters["first_start_ms"] = static_cast<double>(clock.elapsed());
+    state.counters["first_start_gap_ms"] = first.LongestGapMs;
+    TTurnAllFigures worst;
+    for (auto _ : state) {
+        const TTurnAllFigures figures = TurnAllPhotos(TList::Photos, fresh());
+        worst.FirstMs = std::max(worst.FirstMs, figures.FirstMs);
+        worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
+    }
     state.counters["longest_gap_ms"] = worst.LongestGapMs;
 }
 
@@ -372,6 +399,7 @@ BENCHMARK(ResizeWithBacks)->Name("Resize/backs")->ArgName("board50x45")->Arg(0)-
 BENCHMARK(ResizeWithPhotos)->Name("Resize/photos1125")->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(Click)->Name("Click/picture_painted")->ArgName("board50x45")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(TurnAll)->Name("TurnAll/photos1125")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TurnAllWithSharedThumbnails)->Name("TurnAll/photos1125_second_start")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(PhotosFloor)->Name("TurnAll/floor")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Memory)->Name("Memory")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TurnAllHeic)->Name("TurnAll/heic200")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -435,6 +463,10 @@ int main(int argc, char** argv)
                 reporter.Counter("TurnAll/photos1125", "first_ms"), reporter.Counter("TurnAll/photos1125", "longest_gap_ms"));
     std::printf("  total %.0f ms, one-thread libjpeg 1/8 floor %.0f ms, ratio %.2f (target: <= 0.75)\n", total, floor,
                 floor > 0 ? total / floor : 0);
+    const std::string second = "TurnAll/photos1125_second_start";
+    std::printf("  with shared thumbnails: first start %.0f ms (writing them), second start %.0f ms (target: <= 2000 ms), "
+                "longest gap between events %.1f ms (target: <= 100 ms)\n",
+                reporter.Counter(second, "first_start_ms"), reporter.Ms(second), reporter.Counter(second, "longest_gap_ms"));
     const double idle = reporter.Counter("Memory", "idle5x4");
     const double game = reporter.Counter("Memory", "game50x45");
     std::printf("memory: idle 5 x 4 game %.1f MiB, after a 50 x 45 game %.1f MiB (ratio %.2f; target: <= 1.5), "
