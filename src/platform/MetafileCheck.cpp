@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the game knows of metafiles before it hands one to the converter, and where the
-// converter lies; starting it is the system's (see posix/ and windows/).
+// What the game knows of metafiles before it hands one to the converter, where the converter
+// lies, and which kind it is asked to convert; starting it is the system's (see posix/ and
+// windows/).
 #include "MetafileConverter.h"
 
 #include "FileSystem.h"
@@ -21,6 +22,16 @@ void SetMetafileConverterPath(std::string path)
 {
     std::lock_guard lock(gPathMutex);
     gPath = std::move(path);
+}
+
+TConvertResult ConvertEmf(const std::string& emf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
+{
+    return RunMetafileConverter("emf", emf, timeoutMs, drawing, cancel);
+}
+
+TConvertResult ConvertWmf(const std::string& wmf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
+{
+    return RunMetafileConverter("wmf", wmf, timeoutMs, drawing, cancel);
 }
 
 std::string MetafileConverterPath()

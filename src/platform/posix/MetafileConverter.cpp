@@ -88,8 +88,10 @@ bool Reap(pid_t pid, std::chrono::steady_clock::time_point deadline, bool kill)
     }
 }
 
-TConvertResult RunConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& out,
-                            const std::atomic<bool>* cancel)
+} // namespace
+
+TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& out,
+                                    const std::atomic<bool>* cancel)
 {
     out.clear();
     const std::string path = MetafileConverterPath();
@@ -145,18 +147,6 @@ TConvertResult RunConverter(const char* kind, const std::string& bytes, int time
     if (result != TConvertResult::Ok)
         out.clear();
     return result;
-}
-
-} // namespace
-
-TConvertResult ConvertEmf(const std::string& emf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
-{
-    return RunConverter("emf", emf, timeoutMs, drawing, cancel);
-}
-
-TConvertResult ConvertWmf(const std::string& wmf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
-{
-    return RunConverter("wmf", wmf, timeoutMs, drawing, cancel);
 }
 
 } // namespace pellarino

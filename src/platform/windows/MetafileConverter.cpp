@@ -63,8 +63,10 @@ HANDLE InputFile(const std::string& bytes)
     return file;
 }
 
-TConvertResult RunConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& out,
-                            const std::atomic<bool>* cancel)
+} // namespace
+
+TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& out,
+                                    const std::atomic<bool>* cancel)
 {
     out.clear();
     const std::wstring path = Wide(MetafileConverterPath());
@@ -175,18 +177,6 @@ TConvertResult RunConverter(const char* kind, const std::string& bytes, int time
     if (result != TConvertResult::Ok)
         out.clear();
     return result;
-}
-
-} // namespace
-
-TConvertResult ConvertEmf(const std::string& emf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
-{
-    return RunConverter("emf", emf, timeoutMs, drawing, cancel);
-}
-
-TConvertResult ConvertWmf(const std::string& wmf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
-{
-    return RunConverter("wmf", wmf, timeoutMs, drawing, cancel);
 }
 
 } // namespace pellarino
