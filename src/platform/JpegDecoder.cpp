@@ -260,7 +260,7 @@ namespace {
 // thumbnail is given and the EXIF data holds a thumbnail that covers target with the picture's
 // proportions, nothing is decoded: the thumbnail's bytes are copied there instead.
 bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& image, int& errorCode, int& orientation,
-                  const std::atomic<bool>* cancel, std::string* thumbnail, QSize wholeAtLeast = QSize())
+                  const std::atomic<bool>* cancel, std::string* thumbnail, int wholeLongerSide = 0)
 {
     return WithDecompressor(errorCode, [&](jpeg_decompress_struct& info) {
         if (file)
@@ -289,7 +289,10 @@ bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& 
             thumbnail->assign(reinterpret_cast<const char*>(exif->data + at), bytes);
             return true;
         }
-        target = target.expandedTo(orientation >= 5 ? wholeAtLeast.transposed() : wholeAtLeast);
+        // The photo fitted into a square of that side; turning does not change a square.
+        if (wholeLongerSide > 0)
+            target = target.expandedTo(QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height))
+                                           .scaled(wholeLongerSide, wholeLongerSide, Qt::KeepAspectRatio));
         TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height)), cancel};
         info.progress = &guard.Base;
         const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -329,13 +332,13 @@ bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& 
 } // namespace
 
 bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel,
-                bool* fromThumbnail, QSize wholeAtLeast)
+                bool* fromThumbnail, int wholeLongerSide)
 {
     if (fromThumbnail)
         *fromThumbnail = false;
     int orientation = 1;
     std::string thumbnail;
-    if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, &thumbnail, wholeAtLeast))
+    if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, &thumbnail, wholeLongerSide))
         return false;
     if (!thumbnail.empty()) {
         // The thumbnail stands as the picture is stored; the picture's own orientation turns it
@@ -357,7 +360,7 @@ bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, co
             return false;
         }
         std::rewind(file);
-        if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, nullptr, wholeAtLeast))
+        if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, nullptr, wholeLongerSide))
             return false;
     }
     image = Oriented(image, orientation);

@@ -31,9 +31,9 @@ int JpegMaxScans(int width, int height);
 // it stands upright as every picture viewer shows it; the file is never changed. The decoding
 // stops soon after cancel (when given) turns true.
 // fromThumbnail, when given, tells whether the thumbnail was decoded; the whole photo is decoded
-// at least at wholeAtLeast where given.
+// with its longer side at least wholeLongerSide pixels where the photo has that many.
 bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel = nullptr,
-                bool* fromThumbnail = nullptr, QSize wholeAtLeast = QSize());
+                bool* fromThumbnail = nullptr, int wholeLongerSide = 0);
 
 // Where an APP1 segment's EXIF data holds a thumbnail (a JPEG of its own, in IFD1): its offset in
 // data and its length. False when it holds none or the directories are damaged.

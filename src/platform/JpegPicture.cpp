@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "JpegDecoder.h"
 #include "PictureDecoders.h"
+#include "SharedThumbnails.h"
 
 namespace pellarino {
 
@@ -28,9 +29,10 @@ public:
         QImage image;
         int code = 0;
         bool fromThumbnail = false;
-        // Where the desktop keeps thumbnails, at least the size of a "large" one, which is then
+        // Where the desktop keeps thumbnails, large enough for a "large" one, which is then
         // written for it (a photo of 2048 pixels and more gives that at the smallest scale).
-        if (!DecodeJpeg(file.Stream(), size, image, code, cancel, &fromThumbnail, FStore->Thumbnails() ? QSize(256, 256) : QSize())) {
+        const int forThumbnail = FStore->Thumbnails() ? TSharedThumbnails::kWrittenSide : 0;
+        if (!DecodeJpeg(file.Stream(), size, image, code, cancel, &fromThumbnail, forThumbnail)) {
             if (code == kJpegCancelled)
                 ThrowIfCancelled(cancel, FShownName);
             throw EPictureFailure(JpegFailure(code, FShownName));

@@ -231,8 +231,7 @@ QImage TSharedThumbnails::Find(const std::string& absolutePath, long long modifi
 
 void TSharedThumbnails::Write(const std::string& absolutePath, long long modified, long long size, const QImage& shown) const
 {
-    constexpr int kSide = 256;
-    if (FFolder.empty() || std::max(shown.width(), shown.height()) < kSide)
+    if (FFolder.empty() || std::max(shown.width(), shown.height()) < kWrittenSide)
         return;
     const std::string folder = FFolder + "/large";
     if (!MakeFolder(folder))
@@ -254,7 +253,7 @@ void TSharedThumbnails::Write(const std::string& absolutePath, long long modifie
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
-    QImage small = shown.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage small = shown.scaled(kWrittenSide, kWrittenSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     // On the image, not the writer: the writer's text interface splits keys at their first colon.
     small.setText(QStringLiteral("Thumb::URI"), QString::fromStdString(uri));
     small.setText(QStringLiteral("Thumb::MTime"), QString::number(modified));
@@ -264,6 +263,9 @@ void TSharedThumbnails::Write(const std::string& absolutePath, long long modifie
     bool ok = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     if (ok) {
         QImageWriter writer(&file, "png");
+        // zlib's fastest level: written for every photo decoded whole, often on the worker a
+        // turned card waits for, and a thumbnail is small however it is packed.
+        writer.setCompression(1);
         ok = writer.write(small) && file.flush();
         file.close();
     } else {

@@ -32,8 +32,11 @@ public:
     // The smallest thumbnail of the photo that covers target (as shown) and belongs to the file
     // as it is now (URI, modification time in seconds and, where given, size); null when none.
     QImage Find(const std::string& absolutePath, long long modified, long long size, QSize target) const;
+    // The longer side of the thumbnails Write writes ("large").
+    static constexpr int kWrittenSide = 256;
+
     // Writes the "large" thumbnail of a photo decoded whole (shown: the photo as shown, at least
-    // 256 pixels on its longer side, else nothing is written). A folder that cannot be written
+    // kWrittenSide pixels on its longer side, else nothing is written). A folder that cannot be written
     // changes nothing.
     void Write(const std::string& absolutePath, long long modified, long long size, const QImage& shown) const;
 
