@@ -53,6 +53,16 @@ QImage Stretched(const QImage& image, QSize size)
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// What is kept of a picture decoded for drawing at size: up to twice as large where the decoding
+// gave that much (a JPEG's scale, a photo decoded whole), so a window grown a little draws its
+// cards from what is kept instead of decoding every file again. (Twice, as a card's picture grows
+// faster than its window: the bevels stay; the default window made 1000 x 800 grows the
+// pictures of 50 x 45 cards 1.6 times.) Never smaller than size.
+QSize KeptSize(QSize size, QSize decoded)
+{
+    return (size * 2).boundedTo(decoded).expandedTo(size);
+}
+
 // The render keeps its source alive, so a control's resize rescales instead of reading the file
 // again even when the store has dropped the source.
 struct TRender {
@@ -116,11 +126,12 @@ std::shared_ptr<const QImage> TPicture::DecodeSource(QSize size, const std::atom
 {
     const std::string key = SourceKey(FIdentity);
     // Never smaller than the source before, so two sizes in use do not take turns decoding.
+    QSize wanted = size;
     if (const auto before = FStore->Find<QImage>(key))
-        size = size.expandedTo(before->size());
-    const QImage decoded = Decode(size, cancel);
+        wanted = wanted.expandedTo(before->size());
+    const QImage decoded = Decode(wanted, cancel);
     FNatural.store((static_cast<std::uint64_t>(decoded.width()) << 32) | static_cast<std::uint32_t>(decoded.height()));
-    auto source = std::make_shared<const QImage>(Stretched(decoded, size));
+    auto source = std::make_shared<const QImage>(Stretched(decoded, KeptSize(size, decoded.size()).expandedTo(wanted)));
     // Another decoding of the same file may have kept a larger one meanwhile.
     if (const auto there = FStore->Find<QImage>(key); there && Covers(*there, source->size()))
         return there;

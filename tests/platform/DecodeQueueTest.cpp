@@ -114,7 +114,8 @@ TEST_F(DecodeQueueTest, SourcesAndFailuresArriveOnTheThreadThatAsked)
         for (const TDecoded& result : results.List) {
             if (result.Identity == photo->Identity()) {
                 ASSERT_TRUE(result.Source);
-                EXPECT_EQ(result.Source->size(), QSize(32, 24));
+                // 1/8 of the photo covers the size asked for; kept as decoded.
+                EXPECT_EQ(result.Source->size(), QSize(40, 30));
                 EXPECT_FALSE(result.Failure);
             } else {
                 EXPECT_EQ(result.Identity, damaged->Identity());
@@ -149,7 +150,8 @@ TEST_F(DecodeQueueTest, AFileWaitingIsDecodedOnceAtTheLargestSizeAskedFor)
     queue.WaitForDone();
     ASSERT_EQ(results.List.size(), 2u);
     EXPECT_EQ(results.List[1].Identity, card1->Identity());
-    EXPECT_EQ(results.List[1].Source->size(), QSize(30, 40));
+    // Decoded at 1/4 for 30 x 40 (80 x 60); kept up to twice 30 x 40.
+    EXPECT_EQ(results.List[1].Source->size(), QSize(60, 60));
     EXPECT_TRUE(queue.Idle());
     EXPECT_EQ(resultsWhenIdle, 2u);
 }

@@ -412,21 +412,35 @@ TEST_F(PictureTest, APictureKeepsItsFileWhenTheCurrentFolderChanges)
     EXPECT_EQ(picture->Path(), Dir.Path("foto.png"));
 }
 
-TEST_F(PictureTest, ASmallerSizeIsMadeFromTheKeptSourceAndALargerOneReadsTheFileAgain)
+TEST_F(PictureTest, ASmallerOrSomewhatLargerSizeIsMadeFromTheKeptSourceAndALargerOneReadsTheFileAgain)
 {
     Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(640, 480, QColor(0x8E24AA))));
     const TPictureRef picture = Load("foto.jpg");
     const auto shown = fixtures::Rendered(*picture, QSize(40, 30));
-    // The source is about the size drawn, never the whole photo.
+    // The source is up to twice the size drawn (decoded at 1/8, 80 x 60, there was that much),
+    // never the whole photo.
     const auto source = picture->DecodeSource(QSize(40, 30));
-    EXPECT_EQ(source->size(), QSize(40, 30));
-    // The file is gone: what is smaller comes from the source, what is larger needs the file.
+    EXPECT_EQ(source->size(), QSize(80, 60));
+    // The file is gone: what the source covers is made from it, what is larger needs the file.
     ASSERT_EQ(::unlink("foto.jpg"), 0);
     const auto smaller = fixtures::Rendered(*picture, QSize(20, 15));
     EXPECT_EQ(smaller->size(), QSize(20, 15));
     EXPECT_EQ(QColor(smaller->pixel(10, 7)).name(), QColor(shown->pixel(20, 15)).name());
-    EXPECT_EQ(picture->RenderedFromSource(QSize(80, 60)), nullptr);
-    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*picture, QSize(80, 60)); }), "Datei foto.jpg kann nicht geöffnet werden");
+    const auto grown = picture->RenderedFromSource(QSize(80, 60));
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->size(), QSize(80, 60));
+    EXPECT_EQ(picture->RenderedFromSource(QSize(81, 60)), nullptr);
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*picture, QSize(81, 60)); }), "Datei foto.jpg kann nicht geöffnet werden");
+}
+
+TEST_F(PictureTest, TheKeptSourceIsNeverLargerThanWhatTheFileGave)
+{
+    // 64 x 48 drawn at 40 x 30 is decoded at 5/8, which is all that is kept; drawn at 80 x 60,
+    // the picture is stretched to that.
+    Dir.Write("klein.jpg", fixtures::Jpeg(fixtures::Pattern(64, 48, Qt::blue)));
+    const TPictureRef picture = Load("klein.jpg");
+    EXPECT_EQ(picture->DecodeSource(QSize(40, 30))->size(), QSize(40, 30));
+    EXPECT_EQ(picture->DecodeSource(QSize(80, 60))->size(), QSize(80, 60));
 }
 
 TEST_F(PictureTest, ADecodingCalledOffStopsWithoutAMessage)
