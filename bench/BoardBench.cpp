@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <cstdio>
 
@@ -131,6 +132,14 @@ struct TWindow {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
+    // Until every card's picture is painted, without waiting for the pictures decoded ahead.
+    void SettleBacks()
+    {
+        QCoreApplication::processEvents();
+        Window->Board()->WaitForPictures(600000);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     void Click(int card)
     {
         TCardBoard* board = Window->Board();
@@ -203,17 +212,15 @@ void PhotosFloor(benchmark::State& state)
 struct TTurnAllFigures {
     double FirstMs = 0;
     double LongestGapMs = 0;
+    double TotalMs = 0;
 };
 
-// "Alle umdrehen" with 1125 distinct photos on the largest board, run in the event loop: a timer
-// due every millisecond records the longest stretch without one handled event. (A timer due at
-// once would keep a core busy and take it from the decoding.)
-TTurnAllFigures TurnAllPhotos(TList list = TList::Photos, TPictureStorePtr pictures = nullptr)
+// Runs step in the event loop and waits there until every card shows its picture at its
+// current size: when the first card changed, the whole time, and the longest stretch without
+// one handled event, recorded by a timer due every millisecond. (A timer due at once would keep
+// a core busy and take it from the decoding.)
+TTurnAllFigures UntilSettled(TCardBoard& board, const std::function<void()>& step)
 {
-    const QSize board = list == TList::Photos ? QSize(50, 45) : QSize(20, 20);
-    TWindow w(board.width(), board.height(), list, std::move(pictures));
-    w.Window->btnNeuClick();
-    w.Settle();
     TTurnAllFigures figures;
     QElapsedTimer clock;
     QEventLoop loop;
@@ -224,22 +231,35 @@ TTurnAllFigures TurnAllPhotos(TList list = TList::Photos, TPictureStorePtr pictu
         const qint64 now = clock.nsecsElapsed();
         figures.LongestGapMs = std::max(figures.LongestGapMs, (now - last) / 1e6);
         last = now;
-        const int missing = w.Window->Board()->PicturesMissing();
+        const int missing = board.PicturesMissing();
         if (figures.FirstMs == 0 && startMissing > 0 && missing < startMissing)
             figures.FirstMs = now / 1e6;
-        if (startMissing >= 0 && missing == 0)
+        if (startMissing >= 0 && missing == 0) {
+            figures.TotalMs = now / 1e6;
             loop.quit();
+        }
     });
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.start(1);
     QTimer::singleShot(0, [&] {
         clock.start();
         last = 0;
-        w.Window->btnAllClick(); // a menu command: one handled event
-        startMissing = board.width() * board.height();
+        step(); // one handled event, as a menu command or a resize is
+        startMissing = std::max(1, board.PicturesMissing());
     });
     loop.exec();
     return figures;
+}
+
+// "Alle umdrehen" with 1125 distinct photos on the largest board right after the deal, while
+// the pictures are still being decoded ahead (the worst case: a child who clicks at once).
+TTurnAllFigures TurnAllPhotos(TList list = TList::Photos, TPictureStorePtr pictures = nullptr)
+{
+    const QSize board = list == TList::Photos ? QSize(50, 45) : QSize(20, 20);
+    TWindow w(board.width(), board.height(), list, std::move(pictures));
+    w.Window->btnNeuClick();
+    w.SettleBacks();
+    return UntilSettled(*w.Window->Board(), [&] { w.Window->btnAllClick(); });
 }
 
 void TurnAll(benchmark::State& state)
@@ -250,9 +270,11 @@ void TurnAll(benchmark::State& state)
         const TTurnAllFigures figures = TurnAllPhotos();
         worst.FirstMs = std::max(worst.FirstMs, figures.FirstMs);
         worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
+        worst.TotalMs = std::max(worst.TotalMs, figures.TotalMs);
     }
     state.counters["first_ms"] = worst.FirstMs;
     state.counters["longest_gap_ms"] = worst.LongestGapMs;
+    state.counters["total_ms"] = worst.TotalMs;
 }
 
 // "Alle umdrehen" with the 1125 photos at a first and a second start of the program with the
@@ -264,17 +286,46 @@ void TurnAllWithSharedThumbnails(benchmark::State& state)
     QDir(folder).removeRecursively();
     const auto shared = std::make_shared<TSharedThumbnails>(folder.toStdString());
     const auto fresh = [&shared] { return std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget, shared); };
-    QElapsedTimer clock;
-    clock.start();
     const TTurnAllFigures first = TurnAllPhotos(TList::Photos, fresh());
-    state.counters["first_start_ms"] = static_cast<double>(clock.elapsed());
+    state.counters["first_start_ms"] = first.TotalMs;
     state.counters["first_start_gap_ms"] = first.LongestGapMs;
     TTurnAllFigures worst;
     for (auto _ : state) {
         const TTurnAllFigures figures = TurnAllPhotos(TList::Photos, fresh());
+        worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
+        worst.TotalMs = std::max(worst.TotalMs, figures.TotalMs);
+    }
+    state.counters["longest_gap_ms"] = worst.LongestGapMs;
+    state.counters["second_start_ms"] = worst.TotalMs;
+}
+
+// The 1125 photos face up in the program's default window, which is then made 1000 x 800: until
+// every card shows its photo at the new size. Arg 1: with the desktop's shared thumbnails.
+void ResizeSettled(benchmark::State& state)
+{
+    TPictureStorePtr pictures;
+    if (state.range(0) == 1) {
+        const QString folder = gDir + QStringLiteral("/thumbnails-resize");
+        QDir(folder).removeRecursively();
+        pictures = std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget,
+                                                   std::make_shared<TSharedThumbnails>(folder.toStdString()));
+    }
+    TWindow w(50, 45, TList::Photos, pictures);
+    TTurnAllFigures worst;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Window->resize(700, 600);
+        w.Window->btnNeuClick();
+        w.Window->btnAllClick();
+        w.Settle();
+        state.ResumeTiming();
+        const TTurnAllFigures figures = UntilSettled(*w.Window->Board(), [&] { w.Window->resize(1000, 800); });
         worst.FirstMs = std::max(worst.FirstMs, figures.FirstMs);
         worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
+        worst.TotalMs = std::max(worst.TotalMs, figures.TotalMs);
     }
+    state.counters["first_ms"] = worst.FirstMs;
+    state.counters["settled_ms"] = worst.TotalMs;
     state.counters["longest_gap_ms"] = worst.LongestGapMs;
 }
 
@@ -398,6 +449,7 @@ BENCHMARK(Start)->Name("Start/backs_painted")->ArgName("board50x45")->Arg(0)->Ar
 BENCHMARK(ResizeWithBacks)->Name("Resize/backs")->ArgName("board50x45")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(ResizeWithPhotos)->Name("Resize/photos1125")->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(Click)->Name("Click/picture_painted")->ArgName("board50x45")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ResizeSettled)->Name("Resize/photos1125_settled")->ArgName("shared_thumbnails")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(TurnAll)->Name("TurnAll/photos1125")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(TurnAllWithSharedThumbnails)->Name("TurnAll/photos1125_second_start")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(PhotosFloor)->Name("TurnAll/floor")->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -456,17 +508,25 @@ int main(int argc, char** argv)
     line("resize with backs", "Resize/backs/board50x45:0", "Resize/backs/board50x45:1", 16);
     std::printf("%-34s 50 x 45: %6.2f ms  (target: <= 50 ms)\n", "resize with 1125 photos up", reporter.Ms("Resize/photos1125"));
     line("click until its picture is painted", "Click/picture_painted/board50x45:0", "Click/picture_painted/board50x45:1", 5);
-    const double total = reporter.Ms("TurnAll/photos1125");
+    const double total = reporter.Counter("TurnAll/photos1125/", "total_ms");
     const double floor = reporter.Ms("TurnAll/floor");
     std::printf("Alle umdrehen, 1125 photos: first picture %.1f ms (target: <= 100 ms), longest gap between events %.1f ms "
                 "(target: <= 100 ms)\n",
-                reporter.Counter("TurnAll/photos1125", "first_ms"), reporter.Counter("TurnAll/photos1125", "longest_gap_ms"));
+                reporter.Counter("TurnAll/photos1125/", "first_ms"), reporter.Counter("TurnAll/photos1125/", "longest_gap_ms"));
     std::printf("  total %.0f ms, one-thread libjpeg 1/8 floor %.0f ms, ratio %.2f (target: <= 0.75)\n", total, floor,
                 floor > 0 ? total / floor : 0);
     const std::string second = "TurnAll/photos1125_second_start";
-    std::printf("  with shared thumbnails: first start %.0f ms (writing them), second start %.0f ms (target: <= 2000 ms), "
-                "longest gap between events %.1f ms (target: <= 100 ms)\n",
-                reporter.Counter(second, "first_start_ms"), reporter.Ms(second), reporter.Counter(second, "longest_gap_ms"));
+    std::printf("  with shared thumbnails: first start %.0f ms (writing them; longest gap %.1f ms), second start %.0f ms "
+                "(target: <= 2000 ms), longest gap between events %.1f ms (target: <= 100 ms)\n",
+                reporter.Counter(second, "first_start_ms"), reporter.Counter(second, "first_start_gap_ms"), reporter.Counter(second, "second_start_ms"),
+                reporter.Counter(second, "longest_gap_ms"));
+    for (const char* variant : {"0", "1"}) {
+        const std::string name = std::string("Resize/photos1125_settled/shared_thumbnails:") + variant;
+        std::printf("resize 700 x 600 -> 1000 x 800 with 1125 photos up%s: first card %.1f ms, settled %.0f ms "
+                    "(target: <= 1000 ms), longest gap between events %.1f ms\n",
+                    variant[0] == '1' ? " (shared thumbnails)" : "", reporter.Counter(name, "first_ms"),
+                    reporter.Counter(name, "settled_ms"), reporter.Counter(name, "longest_gap_ms"));
+    }
     const double idle = reporter.Counter("Memory", "idle5x4");
     const double game = reporter.Counter("Memory", "game50x45");
     std::printf("memory: idle 5 x 4 game %.1f MiB, after a 50 x 45 game %.1f MiB (ratio %.2f; target: <= 1.5), "
