@@ -151,8 +151,9 @@ QImage DecodeHandle(heif_image_handle* handle, std::string& detail)
     std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif.heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
     heif_image* decoded = nullptr;
-    const heif_error err = heif.heif_decode_image(handle, &decoded, heif_colorspace_RGB,
-                                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    // Four bytes a pixel even without alpha (libheif then sets it opaque), so an opaque photo is
+    // drawn from libheif's own buffer, not a copy of it.
+    const heif_error err = heif.heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
     std::unique_ptr<heif_image, TImageFree> image(decoded);
     if (err.code != heif_error_Ok || !image) {
         detail = err.message ? err.message : "libheif";
@@ -166,9 +167,15 @@ QImage DecodeHandle(heif_image_handle* handle, std::string& detail)
         detail = "no picture";
         return QImage();
     }
-    // A view on libheif's buffer, converted (and so copied) before the buffer goes.
-    const QImage view(data, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (alpha) {
+        // A view on libheif's buffer, premultiplied (and so copied) before the buffer goes.
+        const QImage view(data, width, height, stride, QImage::Format_RGBA8888);
+        return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    // The buffer itself, which Qt scales as it is; libheif's image goes with the last copy of
+    // this one, on whichever thread that is (heif_image_release may be called on any).
+    return QImage(data, width, height, stride, QImage::Format_RGBX8888,
+                  [](void* buffer) { Heif().heif_image_release(static_cast<heif_image*>(buffer)); }, image.release());
 }
 
 // The first thumbnail of the primary image that may stand in for it at target, decoded; null

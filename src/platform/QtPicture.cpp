@@ -70,6 +70,15 @@ void JumpToBestIcon(QImageReader& reader, QSize size)
     reader.jumpToImage(best);
 }
 
+// The picture in one of the two formats Qt scales and draws fastest. Most readers give one of
+// them already; copying a whole photo to the other would cost a good part of its decoding.
+QImage Drawable(QImage image)
+{
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
 // A picture through Qt's readers: bitmaps, icons, PNG, GIF and WebP (first frame), TIFF (first
 // page).
 class TQtPicture final : public TPicture {
@@ -99,7 +108,7 @@ public:
         if (image.isNull())
             throw EPictureFailure(TPictureFailure::Invalid(FKind, FShownName));
         ThrowIfCancelled(cancel, FShownName);
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return Drawable(std::move(image));
     }
 
 private:
