@@ -32,6 +32,8 @@ if [ "${1:-all}" != play ] && [ "${1:-all}" != windows ]; then
     "${windows[@]}"
     # test and benchmark
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the benchmarks' floor for WebP photos: libwebp on its own
+    libwebp-dev
     # Qt's private headers: a widget test makes the session manager's request to save as Qt does
     qt6-base-private-dev
     xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick openbox
