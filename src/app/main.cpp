@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "GameFiles.h"
+#include "HeapPolicy.h"
 #include "Memory.h"
 #include "Pause.h"
 #include "Random.h"
@@ -45,6 +46,7 @@ void ShowStartFailure(const std::exception& error, const void* address)
 
 int main(int argc, char** argv)
 {
+    ReturnLargeBlocksAtOnce();
     // A death by a fault of the program leaves a trace on standard error.
     InstallCrashReport();
     TApplication app(argc, argv);
