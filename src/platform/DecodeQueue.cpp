@@ -122,6 +122,7 @@ void TDecodeQueue::Work()
         --FRunning;
         ++FFinishedCount;
         FFinished.notify_all();
+        FAheadWork.notify_one();
     }
 }
 
@@ -132,7 +133,9 @@ void TDecodeQueue::WorkAhead()
     RunThisThreadAtLowestPriority();
     std::unique_lock lock(FMutex);
     for (;;) {
-        FAheadWork.wait(lock, [this] { return FEnding || !FAhead.empty(); });
+        // Nothing new starts while the requests keep every worker busy: they do the work that
+        // matters then, and each photo decoded at once holds its whole picture in memory.
+        FAheadWork.wait(lock, [this] { return FEnding || (!FAhead.empty() && FRunning + FWaiting.size() < FThreads); });
         if (FEnding)
             return;
         const TAheadJob job = std::move(FAhead.front());

@@ -52,7 +52,8 @@ public:
     // runs on a worker (it loads the file, which the window's thread then need not), and the
     // source at size is kept in the picture's store. Every request goes first: the work ahead
     // has workers of its own (one fewer than the requests', at least one), which run at the
-    // lowest priority, so they take only what processor time the requests leave. A card turned
+    // lowest priority, so they take only what processor time the requests leave, and start
+    // nothing while the requests keep all their workers busy. A card turned
     // while its picture is decoded ahead joins that decoding. Nothing is handed out; a
     // picture that fails here fails again, with its message, when its card is turned.
     void RequestAhead(std::function<TPictureRef()> load, QSize size);

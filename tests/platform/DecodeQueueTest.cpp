@@ -32,6 +32,12 @@ public:
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [this] { return FStarted; });
     }
+    // Whether it started within the time (for what must not start).
+    bool StartsWithin(std::chrono::milliseconds time)
+    {
+        std::unique_lock lock(FMutex);
+        return FChanged.wait_for(lock, time, [this] { return FStarted; });
+    }
     bool Started() const
     {
         std::lock_guard lock(FMutex);
@@ -289,6 +295,31 @@ TEST_F(DecodeQueueTest, ATurnedCardsPictureGoesBeforeThePicturesDecodedAhead)
     EXPECT_EQ(results.List.size(), 1u);
     EXPECT_NE(a->RenderedFromSource(QSize(8, 8)), nullptr);
     EXPECT_NE(b->RenderedFromSource(QSize(8, 8)), nullptr);
+}
+
+TEST_F(DecodeQueueTest, NothingIsStartedAheadWhileTheTurnedCardsKeepEveryWorkerBusy)
+{
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 1);
+    // The work ahead is decoding A when a card is turned, which keeps the only worker busy.
+    const auto a = std::make_shared<TGatedPicture>("A");
+    queue.RequestAhead([&] { return a; }, QSize(8, 8));
+    a->WaitUntilStarted();
+    const auto turned = std::make_shared<TGatedPicture>("turned");
+    queue.Request(turned, QSize(8, 8));
+    turned->WaitUntilStarted();
+    const auto b = std::make_shared<TGatedPicture>("B");
+    queue.RequestAhead([&] { return b; }, QSize(8, 8));
+    // A, already running, ends; B waits for the turned card instead of being decoded beside
+    // it, with its whole photo in memory too.
+    a->Open();
+    EXPECT_FALSE(b->StartsWithin(std::chrono::milliseconds(300)));
+    turned->Open();
+    EXPECT_TRUE(b->StartsWithin(std::chrono::seconds(10)));
+    b->Open();
+    queue.WaitForDone();
+    ASSERT_EQ(results.List.size(), 1u);
+    EXPECT_EQ(results.List.front().Identity, "turned");
 }
 
 TEST_F(DecodeQueueTest, AheadWorkDroppedByANewDealAndFailuresAheadStayQuiet)
