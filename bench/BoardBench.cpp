@@ -12,6 +12,7 @@
 #include "BenchSupport.h"
 #include "CardBoard.h"
 #include "GameFixtures.h"
+#include "HeapPolicy.h"
 #include "HeifDecoder.h"
 #include "Memory.h"
 #include "PictureFixtures.h"
@@ -47,11 +48,11 @@ const QSize kWindow(1600, 1000);
 QString gDir;
 TQuickPause gPause; // no pause: only the program's own work is measured
 
-enum class TList { Sample, Photos, Heic, Png };
+enum class TList { Sample, Photos, Heic, Png, Heic20 };
 
 void UseList(TList list)
 {
-    const char* const names[] = {"/sample.txt", "/photos.txt", "/heic.txt", "/png.txt"};
+    const char* const names[] = {"/sample.txt", "/photos.txt", "/heic.txt", "/png.txt", "/heic20.txt"};
     QFile::remove(gDir + QStringLiteral("/Bilderliste.TXT"));
     QFile::copy(gDir + QString::fromLatin1(names[static_cast<int>(list)]), gDir + QStringLiteral("/Bilderliste.TXT"));
 }
@@ -98,6 +99,13 @@ void MakeLargePhotos(TList list)
     QFile file(gDir + (list == TList::Heic ? QStringLiteral("/heic.txt") : QStringLiteral("/png.txt")));
     file.open(QIODevice::WriteOnly);
     file.write(names);
+    if (list == TList::Heic) {
+        // The first 20 for 10 x 4.
+        QFile twenty(gDir + QStringLiteral("/heic20.txt"));
+        twenty.open(QIODevice::WriteOnly);
+        for (int i = 0; i < 20; ++i)
+            twenty.write(QFile::encodeName(LargePhoto(list, i)) + "\r\n");
+    }
 }
 
 struct TWindow {
@@ -346,6 +354,15 @@ void TurnAllLarge(benchmark::State& state, TList list)
     state.counters["peak_MiB"] = static_cast<double>(bench::PeakMemoryKiB({QStringLiteral("--peak-memory"), QString::fromLatin1(what), gDir})) / 1024.0;
 }
 void TurnAllHeic(benchmark::State& state) { TurnAllLarge(state, TList::Heic); }
+
+// The whole program's peak memory (not only what the work added) with 20 HEIC photos on 10 x 4 in
+// the default window: "Alle umdrehen" right after the deal, while they are decoded ahead too.
+void PeakHeic20(benchmark::State& state)
+{
+    MakeLargePhotos(TList::Heic);
+    for (auto _ : state)
+        state.counters["peak_MiB"] = static_cast<double>(bench::PeakMemoryKiB({QStringLiteral("--peak-memory"), QStringLiteral("heic20"), gDir})) / 1024.0;
+}
 void TurnAllPng(benchmark::State& state) { TurnAllLarge(state, TList::Png); }
 
 void LargeFloor(benchmark::State& state, TList list)
@@ -455,12 +472,14 @@ BENCHMARK(TurnAllWithSharedThumbnails)->Name("TurnAll/photos1125_second_start")-
 BENCHMARK(PhotosFloor)->Name("TurnAll/floor")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Memory)->Name("Memory")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TurnAllHeic)->Name("TurnAll/heic200")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PeakHeic20)->Name("Memory/heic20_board10x4")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(HeicFloor)->Name("TurnAll/heic_floor")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TurnAllPng)->Name("TurnAll/png200")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PngFloor)->Name("TurnAll/png_floor")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+    ReturnLargeBlocksAtOnce(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Paints right when asked for, not after Qt's usual 5 ms, so what a step leaves to paint is
     // painted within the step.
@@ -472,6 +491,18 @@ int main(int argc, char** argv)
         // A fresh run: "Alle umdrehen" with the large photos of a format, to its peak.
         gDir = QString::fromLocal8Bit(argv[3]);
         QDir::setCurrent(gDir);
+        if (QByteArray(argv[2]) == "heic20") {
+            {
+                TWindow w(10, 4, TList::Heic20);
+                w.Window->resize(700, 600);
+                w.Settle();
+                w.Window->btnNeuClick();
+                w.Window->btnAllClick();
+                w.Settle();
+            }
+            bench::ReportPeakMemory(0);
+            return 0;
+        }
         const long start = bench::CurrentRssKiB();
         {
             TWindow w(20, 20, QByteArray(argv[2]) == "heic" ? TList::Heic : TList::Png);
@@ -532,6 +563,8 @@ int main(int argc, char** argv)
     std::printf("memory: idle 5 x 4 game %.1f MiB, after a 50 x 45 game %.1f MiB (ratio %.2f; target: <= 1.5), "
                 "after Alle umdrehen with 1125 photos %.1f MiB\n",
                 idle, game, idle > 0 ? game / idle : 0, reporter.Counter("Memory", "photos50x45"));
+    std::printf("20 HEIC photos of 12 MP on 10 x 4, Alle umdrehen: peak memory of the whole program %.0f MiB\n",
+                reporter.Counter("Memory/heic20_board10x4", "peak_MiB"));
     const double held = kLargePhotos * 4.0 * kLargePhoto.width() * kLargePhoto.height() / (1024.0 * 1024.0);
     for (const char* format : {"heic", "png"}) {
         const std::string name = std::string("TurnAll/") + format + "200";
