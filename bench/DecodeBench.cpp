@@ -7,6 +7,7 @@
 // folder (PELLARINO_BENCH_CACHE, else ~/.cache/pellarino-bench).
 #include "BenchReport.h"
 #include "BenchSupport.h"
+#include "HeapPolicy.h"
 #include "Picture.h"
 #include "PictureFixtures.h"
 
@@ -123,6 +124,7 @@ BENCHMARK_CAPTURE(Floor, heic, TFormat::Heic)->Name("Floor/heic")->Unit(benchmar
 
 int main(int argc, char** argv)
 {
+    ReturnLargeBlocksAtOnce(); // as the program does, for both ways
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::fprintf(stderr, "making the photos (once) ...\n");
