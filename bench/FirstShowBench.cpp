@@ -2,12 +2,13 @@
 // A click on a card until its photo is painted, the first time the photo is shown, through the
 // real main window on Qt's offscreen platform: 5 x 4 cards of 4032 x 3024 photos (ten of them,
 // each file decoded on its own) at the default window size, a fresh window and picture store
-// each time. For JPEG and HEIC: with a thumbnail inside the file; without one, once the deal's
-// work ahead is done (as three seconds after the deal); without one, right after the deal, as
-// the child clicks at once. The photos are made once into a cache folder
+// each time. For JPEG and HEIC with a thumbnail inside the file; for JPEG, PNG, WebP and HEIC
+// without one, once the deal's work ahead is done (as three seconds after the deal) and right
+// after the deal, as the child clicks at once. The photos are made once into a cache folder
 // (PELLARINO_BENCH_CACHE, else ~/.cache/pellarino-bench), as encoding them takes a while.
 #include "BenchSupport.h"
 #include "CardBoard.h"
+#include "HeapPolicy.h"
 #include "Memory.h"
 #include "PictureFixtures.h"
 #include "RegFileStore.h"
@@ -34,7 +35,7 @@ constexpr int kPictures = 10;
 QString gDir;
 TQuickPause gPause;
 
-enum class TKind { Jpeg, JpegThumbnail, Heic, HeicThumbnail };
+enum class TKind { Jpeg, JpegThumbnail, Heic, HeicThumbnail, Png, WebP };
 enum class TWhen { AheadDone, RightAfterDeal };
 
 QString CacheFile(TKind kind)
@@ -42,7 +43,7 @@ QString CacheFile(TKind kind)
     QString cache = qEnvironmentVariable("PELLARINO_BENCH_CACHE");
     if (cache.isEmpty())
         cache = QDir::homePath() + QStringLiteral("/.cache/pellarino-bench");
-    const char* const names[] = {"first.jpg", "first-thumb.jpg", "first.heic", "first-thumb.heic"};
+    const char* const names[] = {"first.jpg", "first-thumb.jpg", "first.heic", "first-thumb.heic", "first.png", "first.webp"};
     return cache + QLatin1Char('/') + QString::fromLatin1(names[static_cast<int>(kind)]);
 }
 
@@ -53,14 +54,15 @@ void MakePhotos()
     const QImage exif = photo.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage item = photo.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QDir().mkpath(QFileInfo(CacheFile(TKind::Jpeg)).path());
-    for (const TKind kind : {TKind::Jpeg, TKind::JpegThumbnail, TKind::Heic, TKind::HeicThumbnail}) {
+    for (const TKind kind : {TKind::Jpeg, TKind::JpegThumbnail, TKind::Heic, TKind::HeicThumbnail, TKind::Png, TKind::WebP}) {
         const QString path = CacheFile(kind);
         if (QFileInfo(path).size() > 0)
             continue;
         const std::string bytes = kind == TKind::Jpeg            ? fixtures::Jpeg(photo, 90)
                                   : kind == TKind::JpegThumbnail ? fixtures::JpegWithThumbnail(photo, exif)
                                   : kind == TKind::Heic          ? fixtures::Heif(photo)
-                                                                 : fixtures::Heif(photo, false, 1, &item);
+                                  : kind == TKind::HeicThumbnail ? fixtures::Heif(photo, false, 1, &item)
+                                                                 : fixtures::Encoded(photo, kind == TKind::Png ? "png" : "webp");
         fixtures::WriteFile(path + QStringLiteral(".part"), bytes);
         QFile::rename(path + QStringLiteral(".part"), path);
     }
@@ -71,10 +73,7 @@ void UsePhotos(TKind kind)
 {
     QByteArray list;
     for (int i = 0; i < kPictures; ++i) {
-        const QString name = QStringLiteral("Bilder/P%1-%2%3")
-                                 .arg(static_cast<int>(kind))
-                                 .arg(i)
-                                 .arg(kind == TKind::Heic || kind == TKind::HeicThumbnail ? QStringLiteral(".heic") : QStringLiteral(".jpg"));
+        const QString name = QStringLiteral("Bilder/P%1-%2.%3").arg(static_cast<int>(kind)).arg(i).arg(QFileInfo(CacheFile(kind)).suffix());
         if (!QFileInfo::exists(gDir + QLatin1Char('/') + name))
             QFile::copy(CacheFile(kind), gDir + QLatin1Char('/') + name);
         list += name.toLatin1().replace('/', '\\') + "\r\n";
@@ -183,6 +182,10 @@ BENCHMARK_CAPTURE(ClickToPainted, jpeg_thumbnail_inside, TKind::JpegThumbnail, T
     ->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(ClickToPainted, jpeg_decoded_ahead, TKind::Jpeg, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(ClickToPainted, jpeg_right_after_deal, TKind::Jpeg, TWhen::RightAfterDeal)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(ClickToPainted, png_decoded_ahead, TKind::Png, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ClickToPainted, png_right_after_deal, TKind::Png, TWhen::RightAfterDeal)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ClickToPainted, webp_decoded_ahead, TKind::WebP, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ClickToPainted, webp_right_after_deal, TKind::WebP, TWhen::RightAfterDeal)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ClickToPainted, heic_thumbnail_inside, TKind::HeicThumbnail, TWhen::RightAfterDeal)
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ClickToPainted, heic_decoded_ahead, TKind::Heic, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -190,6 +193,7 @@ BENCHMARK_CAPTURE(ClickToPainted, heic_right_after_deal, TKind::Heic, TWhen::Rig
 
 int main(int argc, char** argv)
 {
+    ReturnLargeBlocksAtOnce(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     bench::QuietOffscreenPlatform();
