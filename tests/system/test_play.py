@@ -51,6 +51,21 @@ class PlayTest(GameFolderTest):
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
 
+    def test_a_close_during_the_judging_pause_ends_the_program(self):
+        self.start()
+        window = self.main_window()
+        board = Board(self.screen, window)
+        s = self.screen
+        choose((62, board.menu_y), (90, board.menu_item(0)))
+        self.assertTrue(wait_until(lambda: all(is_back(s, board, n) for n in board.cards()), 10), "dealt backs")
+        # Two cards, a pair or not: the judging pauses for one or two seconds, and the close box
+        # is clicked in it. The mouse stays still afterwards.
+        click(*board.centre(1))
+        click(*board.centre(2))
+        self.assertTrue(wait_until(lambda: not is_back(s, board, 1) and not is_back(s, board, 2), 5), "both shown")
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(10), 0)
+
     def test_the_editor_and_the_about_window_open_from_the_menus(self):
         self.start()
         window = self.main_window()
