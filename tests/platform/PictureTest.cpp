@@ -433,7 +433,7 @@ TEST_F(PictureTest, ASmallerOrSomewhatLargerSizeIsMadeFromTheKeptSourceAndALarge
     EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*picture, QSize(81, 60)); }), "Datei foto.jpg kann nicht geöffnet werden");
 }
 
-TEST_F(PictureTest, TheKeptSourceIsNeverLargerThanWhatTheFileGave)
+TEST_F(PictureTest, WhatIsKeptIsNoLargerThanTheDecodingGaveUnlessTheCardIsLarger)
 {
     // 64 x 48 drawn at 40 x 30 is decoded at 5/8, which is all that is kept; drawn at 80 x 60,
     // the picture is stretched to that.
