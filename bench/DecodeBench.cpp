@@ -3,13 +3,15 @@
 // (the file loaded and its source decoded for a card of the default 5 x 4 board, a fresh picture
 // store each time, no shared thumbnails) against the format's own decoder doing nothing else:
 // libheif to interleaved RGB (as heif-convert), libwebp to RGB (as dwebp), libpng through Qt's
-// reader, libjpeg at the scale the program decodes at. The photos are made once into a cache
+// reader, libjpeg at the scale the program decodes at; for JPEG and HEIC also with the desktop's
+// thumbnail written, as at a first game start. The photos are made once into a cache
 // folder (PELLARINO_BENCH_CACHE, else ~/.cache/pellarino-bench).
 #include "BenchReport.h"
 #include "BenchSupport.h"
 #include "HeapPolicy.h"
 #include "Picture.h"
 #include "PictureFixtures.h"
+#include "SharedThumbnails.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QTemporaryDir>
 
 #include <libheif/heif.h>
 #include <webp/decode.h>
@@ -64,6 +67,21 @@ void Program(benchmark::State& state, TFormat format)
     const std::string path = PhotoPath(format).toStdString();
     for (auto _ : state) {
         const auto store = std::make_shared<TPictureStore>();
+        benchmark::DoNotOptimize(LoadPicture(store, path)->DecodeSource(kCard));
+    }
+}
+
+// The same, where the desktop keeps shared thumbnails: the photo's is written each time.
+void ProgramSharing(benchmark::State& state, TFormat format)
+{
+    const std::string path = PhotoPath(format).toStdString();
+    QTemporaryDir cache;
+    const auto shared = std::make_shared<TSharedThumbnails>(cache.path().toStdString());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(cache.path() + QStringLiteral("/large")).removeRecursively();
+        const auto store = std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget, shared);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(LoadPicture(store, path)->DecodeSource(kCard));
     }
 }
@@ -121,6 +139,8 @@ BENCHMARK_CAPTURE(Program, webp, TFormat::WebP)->Name("Program/webp")->Unit(benc
 BENCHMARK_CAPTURE(Floor, webp, TFormat::WebP)->Name("Floor/webp")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Program, heic, TFormat::Heic)->Name("Program/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Floor, heic, TFormat::Heic)->Name("Floor/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ProgramSharing, jpeg, TFormat::Jpeg)->Name("Sharing/jpeg")->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK_CAPTURE(ProgramSharing, heic, TFormat::Heic)->Name("Sharing/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
@@ -140,5 +160,7 @@ int main(int argc, char** argv)
         const double program = reporter.Ms(std::string("Program/") + format), floor = reporter.Ms(std::string("Floor/") + format);
         std::printf("  %-5s program %7.1f ms, own decoder %7.1f ms, ratio %.2f\n", format, program, floor, floor > 0 ? program / floor : 0);
     }
+    for (const char* format : {"jpeg", "heic"})
+        std::printf("  %-5s with the desktop's thumbnail written as well: %7.1f ms\n", format, reporter.Ms(std::string("Sharing/") + format));
     return 0;
 }
