@@ -93,8 +93,8 @@ public:
         QImageReader& reader = qt.Reader;
         if (FKind == TPictureKind::Icon)
             JumpToBestIcon(reader, size);
-        // Where the reader can scale while decoding (WebP), it decodes at about the size asked
-        // for, keeping the proportions and covering it.
+        // Where the reader takes a size to read at (Qt's PNG reader does, its WebP reader does
+        // not), it reads at about the size asked for, keeping the proportions and covering it.
         const QSize stored = reader.size();
         if (reader.supportsOption(QImageIOHandler::ScaledSize) && stored.isValid() && !stored.isEmpty()) {
             const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
