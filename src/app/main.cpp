@@ -83,10 +83,10 @@ int main(int argc, char** argv)
         return 1;
     }
     window->show();
-    // Qt ends the program when the last window closes by posting its quit, and every event loop
-    // begun after that drops a posted quit: the window closed during the judging's pause, whose
-    // steps are event loops of their own, and the program ran on without a window. Ended at
-    // once instead; later loops end as soon as they begin.
+    // Qt ends the program when the last window closes by posting a quit, which every event loop
+    // begun after that drops. Each step of the judging's pause is such a loop, so a window closed
+    // during the pause left the program running without one. It ends at once instead; loops
+    // begun later end as soon as they begin.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] { QCoreApplication::exit(0); });
     const int result = app.exec();
     // The window is hidden by now; destroying it stores the settings, then closes the music.
