@@ -5,19 +5,23 @@ import os
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, choose, click, is_back, is_empty, picture_of, screenshot, wait_until
+from pellarino_x import Board, GameFolderTest, choose, click, is_back, is_empty, picture_of, screenshot, wait_dealt, wait_until
 
 
 class PlayTest(GameFolderTest):
-    def test_a_game_is_played_with_the_mouse(self):
+    def start_dealt(self):
+        """Starts the program and deals with "Spiel" -> "Start": every card shows its back after the
+        deal's pause."""
         self.start()
         window = self.main_window()
         board = Board(self.screen, window)
-        s = self.screen
-
-        # "Spiel" -> "Start": every card shows its back after the deal's pause.
         choose((62, board.menu_y), (90, board.menu_item(0)))
-        self.assertTrue(wait_until(lambda: all(is_back(s, board, n) for n in board.cards()), 10), "dealt backs")
+        self.assertTrue(wait_dealt(self.screen, board), "dealt backs")
+        return window, board
+
+    def test_a_game_is_played_with_the_mouse(self):
+        window, board = self.start_dealt()
+        s = self.screen
 
         # "Umdrehen" from the board's context menu shows every card; the pictures give the pairs.
         x, y = board.centre(6)
@@ -52,12 +56,8 @@ class PlayTest(GameFolderTest):
         self.assertEqual(self.wait_exit(), 0)
 
     def test_a_close_during_the_judging_pause_ends_the_program(self):
-        self.start()
-        window = self.main_window()
-        board = Board(self.screen, window)
+        window, board = self.start_dealt()
         s = self.screen
-        choose((62, board.menu_y), (90, board.menu_item(0)))
-        self.assertTrue(wait_until(lambda: all(is_back(s, board, n) for n in board.cards()), 10), "dealt backs")
         # Two cards, a pair or not: the judging pauses for one or two seconds, and the close box
         # is clicked in it. The mouse stays still afterwards.
         click(*board.centre(1))
