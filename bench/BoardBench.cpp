@@ -221,6 +221,13 @@ struct TTurnAllFigures {
     double FirstMs = 0;
     double LongestGapMs = 0;
     double TotalMs = 0;
+    // Keeps the worst of these figures and another run's.
+    void KeepWorst(const TTurnAllFigures& run)
+    {
+        FirstMs = std::max(FirstMs, run.FirstMs);
+        LongestGapMs = std::max(LongestGapMs, run.LongestGapMs);
+        TotalMs = std::max(TotalMs, run.TotalMs);
+    }
 };
 
 // Runs step in the event loop and waits there until every card shows its picture at its
@@ -275,10 +282,7 @@ void TurnAll(benchmark::State& state)
     // The worst of the runs.
     TTurnAllFigures worst;
     for (auto _ : state) {
-        const TTurnAllFigures figures = TurnAllPhotos();
-        worst.FirstMs = std::max(worst.FirstMs, figures.FirstMs);
-        worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
-        worst.TotalMs = std::max(worst.TotalMs, figures.TotalMs);
+        worst.KeepWorst(TurnAllPhotos());
     }
     state.counters["first_ms"] = worst.FirstMs;
     state.counters["longest_gap_ms"] = worst.LongestGapMs;
@@ -299,9 +303,7 @@ void TurnAllWithSharedThumbnails(benchmark::State& state)
     state.counters["first_start_gap_ms"] = first.LongestGapMs;
     TTurnAllFigures worst;
     for (auto _ : state) {
-        const TTurnAllFigures figures = TurnAllPhotos(TList::Photos, fresh());
-        worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
-        worst.TotalMs = std::max(worst.TotalMs, figures.TotalMs);
+        worst.KeepWorst(TurnAllPhotos(TList::Photos, fresh()));
     }
     state.counters["longest_gap_ms"] = worst.LongestGapMs;
     state.counters["second_start_ms"] = worst.TotalMs;
@@ -327,10 +329,7 @@ void ResizeSettled(benchmark::State& state)
         w.Window->btnAllClick();
         w.Settle();
         state.ResumeTiming();
-        const TTurnAllFigures figures = UntilSettled(*w.Window->Board(), [&] { w.Window->resize(1000, 800); });
-        worst.FirstMs = std::max(worst.FirstMs, figures.FirstMs);
-        worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
-        worst.TotalMs = std::max(worst.TotalMs, figures.TotalMs);
+        worst.KeepWorst(UntilSettled(*w.Window->Board(), [&] { w.Window->resize(1000, 800); }));
     }
     state.counters["first_ms"] = worst.FirstMs;
     state.counters["settled_ms"] = worst.TotalMs;
@@ -344,9 +343,7 @@ void TurnAllLarge(benchmark::State& state, TList list)
     MakeLargePhotos(list);
     TTurnAllFigures worst;
     for (auto _ : state) {
-        const TTurnAllFigures figures = TurnAllPhotos(list);
-        worst.FirstMs = std::max(worst.FirstMs, figures.FirstMs);
-        worst.LongestGapMs = std::max(worst.LongestGapMs, figures.LongestGapMs);
+        worst.KeepWorst(TurnAllPhotos(list));
     }
     state.counters["first_ms"] = worst.FirstMs;
     state.counters["longest_gap_ms"] = worst.LongestGapMs;

@@ -62,21 +62,12 @@ void MakePhotos()
     }
 }
 
-void Program(benchmark::State& state, TFormat format)
-{
-    const std::string path = PhotoPath(format).toStdString();
-    for (auto _ : state) {
-        const auto store = std::make_shared<TPictureStore>();
-        benchmark::DoNotOptimize(LoadPicture(store, path)->DecodeSource(kCard));
-    }
-}
-
-// The same, where the desktop keeps shared thumbnails: the photo's is written each time.
-void ProgramSharing(benchmark::State& state, TFormat format)
+// share: where the desktop keeps shared thumbnails, the photo's is written each time too.
+void Program(benchmark::State& state, TFormat format, bool share)
 {
     const std::string path = PhotoPath(format).toStdString();
     QTemporaryDir cache;
-    const auto shared = std::make_shared<TSharedThumbnails>(cache.path().toStdString());
+    const auto shared = share ? std::make_shared<TSharedThumbnails>(cache.path().toStdString()) : nullptr;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(cache.path() + QStringLiteral("/large")).removeRecursively();
@@ -131,16 +122,16 @@ void Floor(benchmark::State& state, TFormat format)
 
 } // namespace
 
-BENCHMARK_CAPTURE(Program, jpeg, TFormat::Jpeg)->Name("Program/jpeg")->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK_CAPTURE(Program, jpeg, TFormat::Jpeg, false)->Name("Program/jpeg")->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK_CAPTURE(Floor, jpeg, TFormat::Jpeg)->Name("Floor/jpeg")->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK_CAPTURE(Program, png, TFormat::Png)->Name("Program/png")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Program, png, TFormat::Png, false)->Name("Program/png")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Floor, png, TFormat::Png)->Name("Floor/png")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(Program, webp, TFormat::WebP)->Name("Program/webp")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Program, webp, TFormat::WebP, false)->Name("Program/webp")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Floor, webp, TFormat::WebP)->Name("Floor/webp")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(Program, heic, TFormat::Heic)->Name("Program/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Program, heic, TFormat::Heic, false)->Name("Program/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Floor, heic, TFormat::Heic)->Name("Floor/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(ProgramSharing, jpeg, TFormat::Jpeg)->Name("Sharing/jpeg")->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK_CAPTURE(ProgramSharing, heic, TFormat::Heic)->Name("Sharing/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Program, jpeg_sharing, TFormat::Jpeg, true)->Name("Sharing/jpeg")->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK_CAPTURE(Program, heic_sharing, TFormat::Heic, true)->Name("Sharing/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
