@@ -141,6 +141,14 @@ def click(x, y, button=1):
     xdotool("click", button)
 
 
+def park_pointer():
+    """Moves the pointer to the screen's bottom right corner, off the board. An X server leaves
+    its pointer out of what the tests read, but a compositor nested in it (weston) draws its own
+    pointer into its output, where it would cover the pixels a test reads."""
+    screen = display.Display().screen()
+    xdotool("mousemove", screen.width_in_pixels - 1, screen.height_in_pixels - 1)
+
+
 def popups(screen):
     """The menus shown on the X server: mapped windows no window manager frames."""
     shown = set()
