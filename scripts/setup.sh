@@ -13,6 +13,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libjpeg-dev libheif-dev libemf2svg-dev libwmf-dev libsdl2-mixer-dev libseccomp-dev zlib1g-dev
+  # libwmf's link flags name expat, which its development package does not bring
+  libexpat1-dev
   # run: the X11 platform plugin, the TIFF and WebP readers, Qt's German texts, the layout's fonts,
   # the metafile fonts
   qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
@@ -45,6 +47,8 @@ if [ "${1:-all}" != play ] && [ "${1:-all}" != windows ]; then
     dbus at-spi2-core python3-pyatspi
     # checking the installed tree and the package
     desktop-file-utils appstream lintian man-db groff-base
+    # fresh minimal Debian 12 and 13 systems, to build and install in (scripts/fresh-systems.sh)
+    mmdebstrap
     # fuzzing
     clang libclang-rt-14-dev
     # making the sample data (the emoji of the sample pictures)
@@ -64,4 +68,4 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

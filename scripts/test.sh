@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, and runs every test: the tests once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer, the Windows game
-# (cross-built, its tests and the unpacked zip run under Wine), and last the whole suite of the
+# (cross-built, its tests and the unpacked zip run under Wine), the game built, packaged and played
+# on fresh minimal Debian 12 and 13 systems (scripts/fresh-systems.sh), and last the whole suite of the
 # normal build (with the installed tree and the .deb checked and played), ending with CTest's
 # summary. The Windows libraries are built on a machine's first run (about an hour on two cores)
 # and cached after; see scripts/windows-deps.sh.
@@ -33,6 +34,11 @@ TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 second_deadlock_s
 echo "== Windows build (mingw-w64), tested under Wine"
 bash "$top/scripts/package-windows.sh" --tests
 ctest --test-dir "$top/build-windows" --output-on-failure
+
+echo "== fresh Debian 12 and 13"
+# The README's commands on minimal systems: a package missing from setup.sh's lists or from the
+# .deb's Depends shows only there, as this machine has everything installed.
+bash "$top/scripts/fresh-systems.sh" "$top/build-fresh"
 
 echo "== build"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
