@@ -21,15 +21,16 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
   ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure -LE "system|package"
 
 echo "== ThreadSanitizer build"
-# The threaded parts: the platform tests (decode queue, music, converter), the widget tests and
+# The threaded parts: the tests of the platform, the pictures (decode queue, converter) and the
+# music, the widget tests and
 # the stress test of the real program. Every report fails the run. Debian's Qt is not built for
 # the sanitizer and hands data between its own threads through futexes the sanitizer cannot
 # see, so calls from uninstrumented libraries are not checked; the program's own code is.
 # tests/tsan.supp would hold the libraries' remaining false alarms, each with its reason.
 cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARINO_TSAN=ON -DPELLARINO_BENCH=OFF >/dev/null
-cmake --build "$top/build-tsan" -j "$jobs" --target platform_tests ui_tests pellarino pellarino-metafile misbehaving_converter stress_photos
+cmake --build "$top/build-tsan" -j "$jobs" --target platform_tests pictures_tests music_tests ui_tests pellarino pellarino-metafile misbehaving_converter stress_photos
 TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp" \
-  ctest --test-dir "$top/build-tsan" -j "$jobs" --output-on-failure -L "platform|ui|stress"
+  ctest --test-dir "$top/build-tsan" -j "$jobs" --output-on-failure -L "platform|pictures|music|ui|stress"
 
 echo "== Windows build (mingw-w64), tested under Wine"
 bash "$top/scripts/package-windows.sh" --tests

@@ -6,6 +6,7 @@
 #include "FileSystem.h"
 #include "HeifDecoder.h"
 #include "MetafileConverter.h"
+#include "MetafileFormat.h"
 #include "MetafileDrawing.h"
 #include "PictureFailure.h"
 #include "PictureFile.h"

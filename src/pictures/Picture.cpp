@@ -4,6 +4,7 @@
 #include "FileLookup.h"
 #include "FileSystem.h"
 #include "MetafileConverter.h"
+#include "MetafileFormat.h"
 #include "PictureDecoders.h"
 #include "PictureFormats.h"
 #include "SharedThumbnails.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "MetafileConverter.h"
+#include "MetafileFormat.h"
 #include "MetafileDrawing.h"
 #include "PictureDecoders.h"
 

@@ -1,48 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the game knows of metafiles before it hands one to the converter, where the converter
-// lies, and which kind it is asked to convert; starting it is the system's (see posix/ and
-// windows/).
-#include "MetafileConverter.h"
-
-#include "FileSystem.h"
+// What the game knows of a metafile before it hands it to the converter.
+#include "MetafileFormat.h"
 
 #include <cstdint>
-#include <mutex>
 
 namespace pellarino {
-
-namespace {
-
-std::mutex gPathMutex;
-std::string gPath; // under gPathMutex; empty: beside the running program
-
-} // namespace
-
-void SetMetafileConverterPath(std::string path)
-{
-    std::lock_guard lock(gPathMutex);
-    gPath = std::move(path);
-}
-
-TConvertResult ConvertEmf(const std::string& emf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
-{
-    return RunMetafileConverter("emf", emf, timeoutMs, drawing, cancel);
-}
-
-TConvertResult ConvertWmf(const std::string& wmf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
-{
-    return RunMetafileConverter("wmf", wmf, timeoutMs, drawing, cancel);
-}
-
-std::string MetafileConverterPath()
-{
-    std::lock_guard lock(gPathMutex);
-    // Found as the launcher finds the game: relative to the running program, so an installed
-    // tree can be moved.
-    if (gPath.empty())
-        gPath = ProgramFolder() + "/" + kMetafileConverterName;
-    return gPath;
-}
 
 namespace {
 

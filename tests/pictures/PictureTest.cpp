@@ -3,6 +3,7 @@
 #include "JpegDecoder.h"
 #include "Limits.h"
 #include "MetafileConverter.h"
+#include "MetafileFormat.h"
 #include "Picture.h"
 #include "PictureFixtures.h"
 #include "TempDir.h"
