@@ -12,7 +12,9 @@
 #include <jerror.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 #include <QPainter>
 
 #include <unistd.h>
@@ -470,6 +472,99 @@ TEST(JpegScale, TheSmallestScaleThatCoversTheTargetIsChosen)
     };
     for (const auto& c : cases)
         EXPECT_EQ(JpegScaleNumerator(c.Width, c.Height, c.Target), c.Numerator) << c.Target.width() << "x" << c.Target.height();
+}
+
+namespace {
+
+// An APP1 segment's EXIF data: "Exif\0\0", a TIFF header in the byte order asked for, IFD0 at
+// offset 8 with its entries (tag, type, value), IFD1 after it where entries are given, then tail.
+struct TExifEntry {
+    std::uint16_t Tag, Type;
+    std::uint32_t Value;
+};
+std::string Exif(bool big, const std::vector<TExifEntry>& ifd0, const std::vector<TExifEntry>& ifd1, const std::string& tail = "",
+                 std::uint32_t ifd0At = 8)
+{
+    std::string tiff;
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            tiff += static_cast<char>(v >> (8 * (big ? bytes - 1 - i : i)) & 0xFF);
+    };
+    auto directory = [&](const std::vector<TExifEntry>& entries, std::uint32_t next) {
+        put(static_cast<std::uint32_t>(entries.size()), 2);
+        for (const auto& e : entries) {
+            put(e.Tag, 2);
+            put(e.Type, 2);
+            put(1, 4);
+            // A SHORT lies in the field's first two bytes.
+            e.Type == 3 ? (put(e.Value, 2), put(0, 2)) : put(e.Value, 4);
+        }
+        put(next, 4);
+    };
+    tiff += big ? "MM" : "II";
+    put(42, 2);
+    put(ifd0At, 4);
+    const auto ifd1At = static_cast<std::uint32_t>(8 + 2 + 12 * ifd0.size() + 4);
+    directory(ifd0, ifd1.empty() ? 0 : ifd1At);
+    if (!ifd1.empty())
+        directory(ifd1, 0);
+    return std::string("Exif\0\0", 6) + tiff + tail;
+}
+
+std::size_t Offset(const std::string& exif, const std::string& tail) { return exif.size() - tail.size(); }
+
+} // namespace
+
+TEST(Exif, TheOrientationIsReadFromTheFirstDirectoryAndAnythingOutOfPlaceReadsAsStored)
+{
+    const struct {
+        const char* Name;
+        std::string Data;
+        int Orientation;
+    } cases[] = {
+        {"little-endian", Exif(false, {{0x010F, 2, 0}, {0x0112, 3, 6}}, {}), 6},
+        {"big-endian", Exif(true, {{0x0112, 3, 8}}, {}), 8},
+        {"none given", Exif(false, {{0x010F, 2, 0}}, {}), 1},
+        {"not a SHORT", Exif(false, {{0x0112, 4, 6}}, {}), 1},
+        {"beyond 8", Exif(false, {{0x0112, 3, 9}}, {}), 1},
+        {"directory beyond the data", Exif(false, {{0x0112, 3, 6}}, {}, "", 4000), 1},
+        {"entries beyond the data", Exif(false, {{0x0112, 3, 6}}, {}).substr(0, 6 + 8 + 2 + 6), 1},
+        {"not EXIF", "JFIF" + Exif(false, {{0x0112, 3, 6}}, {}).substr(4), 1},
+        {"no TIFF header", std::string("Exif\0\0XX\0\x2a\x08\0\0\0", 14), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExifOrientation(reinterpret_cast<const unsigned char*>(c.Data.data()), c.Data.size()), c.Orientation) << c.Name;
+}
+
+TEST(Exif, TheThumbnailIsFoundInTheSecondDirectoryWhereItLiesWithinTheData)
+{
+    const std::string tail = "thumbnail bytes";
+    // IFD1's offsets count from the TIFF header, 6 bytes into the data.
+    auto withThumbnail = [&](bool big, std::uint32_t lengthGiven, std::int64_t shift = 0) {
+        const std::string probe = Exif(big, {{0x0112, 3, 1}}, {{0x0201, 4, 0}, {0x0202, 4, 0}}, tail);
+        const auto at = static_cast<std::uint32_t>(Offset(probe, tail) - 6 + shift);
+        return Exif(big, {{0x0112, 3, 1}}, {{0x0201, 4, at}, {0x0202, 4, lengthGiven}}, tail);
+    };
+    const struct {
+        const char* Name;
+        std::string Data;
+        bool Found;
+    } cases[] = {
+        {"little-endian", withThumbnail(false, 15), true},
+        {"big-endian", withThumbnail(true, 15), true},
+        {"longer than the data", withThumbnail(false, 16), false},
+        {"starting beyond the data", withThumbnail(false, 1, 1000), false},
+        {"no second directory", Exif(false, {{0x0112, 3, 1}}, {}, tail), false},
+        {"no length", Exif(false, {{0x0112, 3, 1}}, {{0x0201, 4, 40}}, tail), false},
+    };
+    for (const auto& c : cases) {
+        std::size_t offset = 0, length = 0;
+        const bool found = ExifThumbnail(reinterpret_cast<const unsigned char*>(c.Data.data()), c.Data.size(), offset, length);
+        EXPECT_EQ(found, c.Found) << c.Name;
+        if (found && c.Found) {
+            EXPECT_EQ(c.Data.substr(offset, length), tail) << c.Name;
+        }
+    }
 }
 
 TEST_F(PictureTest, AnIconDrawsItsSmallestImageThatCoversTheSizeElseItsLargest)

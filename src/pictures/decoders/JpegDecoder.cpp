@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -136,77 +137,98 @@ bool ReadJpegHeader(const unsigned char* data, std::size_t size, TJpegHeader& he
 
 namespace {
 
-std::uint32_t Get(const JOCTET* p, int bytes, bool bigEndian)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= static_cast<std::uint32_t>(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
-    return v;
-}
+// The TIFF structure of an APP1 segment's EXIF data: "Exif\0\0", a TIFF header (byte order, 42,
+// the offset of the first directory), then directories (IFDs) of 12-byte entries (tag, type,
+// count, value), each followed by the offset of the next. Offsets count from the TIFF header.
+// Every read is checked against the data: whatever lies out of place reads as absent.
+class TExif {
+public:
+    TExif(const unsigned char* data, std::size_t size)
+    {
+        if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+            return;
+        FTiff = data + 6;
+        FLength = size - 6;
+        FBig = FTiff[0] == 'M' && FTiff[1] == 'M';
+        if ((!FBig && !(FTiff[0] == 'I' && FTiff[1] == 'I')) || Get(2, 2) != 42)
+            FTiff = nullptr;
+    }
+
+    // The first directory (IFD0, the picture's own), or 0 when there is none.
+    std::uint32_t FirstDirectory() const { return FTiff ? Directory(Get(4, 4)) : 0; }
+    // The directory after the one at ifd (IFD1 after IFD0: the thumbnail's), or 0.
+    std::uint32_t NextDirectory(std::uint32_t ifd) const
+    {
+        const std::size_t next = ifd + 2 + static_cast<std::size_t>(Get(ifd, 2)) * 12;
+        return next + 4 <= FLength ? Directory(Get(next, 4)) : 0;
+    }
+
+    // Where the value field of the entry with tag in the directory at ifd lies, and the entry's
+    // type; the walk ends at the first entry that lies outside the data.
+    struct TEntry {
+        std::uint32_t Type = 0;
+        std::size_t Value = 0;
+    };
+    std::optional<TEntry> Find(std::uint32_t ifd, std::uint32_t tag) const
+    {
+        const std::uint32_t entries = Get(ifd, 2);
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            const std::size_t at = ifd + 2 + static_cast<std::size_t>(i) * 12;
+            if (at + 12 > FLength)
+                return std::nullopt;
+            if (Get(at, 2) == tag)
+                return TEntry{Get(at + 2, 2), at + 8};
+        }
+        return std::nullopt;
+    }
+
+    // bytes (2 or 4) at offset, in the data's byte order; only within the checked bounds.
+    std::uint32_t Get(std::size_t offset, int bytes) const
+    {
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= static_cast<std::uint32_t>(FTiff[offset + static_cast<std::size_t>(FBig ? i : bytes - 1 - i)]) << (8 * (bytes - 1 - i));
+        return v;
+    }
+
+    std::size_t Length() const { return FLength; }
+
+private:
+    std::uint32_t Directory(std::uint32_t offset) const { return offset >= 8 && offset <= FLength - 2 ? offset : 0; }
+
+    const JOCTET* FTiff = nullptr; // null: no EXIF data, or not TIFF-structured
+    std::size_t FLength = 0;
+    bool FBig = false;
+};
 
 } // namespace
 
 int ExifOrientation(const unsigned char* data, std::size_t size)
 {
-    // "Exif\0\0", then a TIFF header (byte order, 42, offset of the first IFD) and that IFD's
-    // entries of 12 bytes: tag, type, count, value. Anything out of place means "as stored".
-    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+    // Orientation (0x0112) is a SHORT in IFD0; anything out of place means "as stored".
+    const TExif exif(data, size);
+    const std::uint32_t ifd0 = exif.FirstDirectory();
+    const auto entry = ifd0 ? exif.Find(ifd0, 0x0112) : std::nullopt;
+    if (!entry || entry->Type != 3)
         return 1;
-    const JOCTET* tiff = data + 6;
-    const std::size_t length = size - 6;
-    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
-    if (!big && !(tiff[0] == 'I' && tiff[1] == 'I'))
-        return 1;
-    if (Get(tiff + 2, 2, big) != 42)
-        return 1;
-    const std::uint32_t ifd = Get(tiff + 4, 4, big);
-    if (ifd < 8 || ifd > length - 2)
-        return 1;
-    const std::uint32_t entries = Get(tiff + ifd, 2, big);
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::size_t at = ifd + 2 + static_cast<std::size_t>(i) * 12;
-        if (at + 12 > length)
-            return 1;
-        if (Get(tiff + at, 2, big) == 0x0112 && Get(tiff + at + 2, 2, big) == 3) {
-            const auto value = static_cast<int>(Get(tiff + at + 8, 2, big));
-            return value >= 1 && value <= 8 ? value : 1;
-        }
-    }
-    return 1;
+    const auto value = static_cast<int>(exif.Get(entry->Value, 2));
+    return value >= 1 && value <= 8 ? value : 1;
 }
 
 bool ExifThumbnail(const unsigned char* data, std::size_t size, std::size_t& offset, std::size_t& length)
 {
     // IFD1, which follows IFD0, holds the thumbnail: JPEGInterchangeFormat (0x0201) is its
     // offset from the TIFF header, JPEGInterchangeFormatLength (0x0202) its length.
-    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+    const TExif exif(data, size);
+    const std::uint32_t ifd0 = exif.FirstDirectory();
+    const std::uint32_t ifd1 = ifd0 ? exif.NextDirectory(ifd0) : 0;
+    if (!ifd1)
         return false;
-    const JOCTET* tiff = data + 6;
-    const std::size_t length0 = size - 6;
-    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
-    if ((!big && !(tiff[0] == 'I' && tiff[1] == 'I')) || Get(tiff + 2, 2, big) != 42)
-        return false;
-    const std::uint32_t ifd0 = Get(tiff + 4, 4, big);
-    if (ifd0 < 8 || ifd0 > length0 - 2)
-        return false;
-    const std::size_t next = ifd0 + 2 + static_cast<std::size_t>(Get(tiff + ifd0, 2, big)) * 12;
-    if (next + 4 > length0)
-        return false;
-    const std::uint32_t ifd1 = Get(tiff + next, 4, big);
-    if (ifd1 < 8 || ifd1 > length0 - 2)
-        return false;
-    std::uint32_t at = 0;
-    std::uint32_t bytes = 0;
-    const std::uint32_t entries = Get(tiff + ifd1, 2, big);
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::size_t entry = ifd1 + 2 + static_cast<std::size_t>(i) * 12;
-        if (entry + 12 > length0)
-            return false;
-        const std::uint32_t tag = Get(tiff + entry, 2, big);
-        if (tag == 0x0201 || tag == 0x0202)
-            (tag == 0x0201 ? at : bytes) = Get(tiff + entry + 8, 4, big);
-    }
-    if (at == 0 || bytes == 0 || at > length0 || bytes > length0 - at)
+    const auto start = exif.Find(ifd1, 0x0201);
+    const auto bytesEntry = exif.Find(ifd1, 0x0202);
+    const std::uint32_t at = start ? exif.Get(start->Value, 4) : 0;
+    const std::uint32_t bytes = bytesEntry ? exif.Get(bytesEntry->Value, 4) : 0;
+    if (at == 0 || bytes == 0 || at > exif.Length() || bytes > exif.Length() - at)
         return false;
     offset = 6 + at;
     length = bytes;
