@@ -17,6 +17,13 @@ inline constexpr long long kMaxSettingsFileBytes = 4LL * 1024 * 1024;
 // metafile and the allocation limit of Qt's own image readers.
 inline constexpr long long kMaxPictureBytes = 256LL * 1024 * 1024;
 
+// Whether a picture of that many pixels, as declared, stays within kMaxPictureBytes decoded;
+// by division, so no declared size can overflow the product.
+constexpr bool WithinPixelLimit(long long width, long long height)
+{
+    return width >= 0 && height >= 0 && (height == 0 || width <= kMaxPictureBytes / 4 / height);
+}
+
 // The address space of the child process that converts a metafile.
 inline constexpr long long kMetafileChildAddressSpace = 1024LL * 1024 * 1024;
 

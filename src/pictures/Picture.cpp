@@ -156,7 +156,7 @@ void ThrowIfCancelled(const std::atomic<bool>* cancel, const std::string& shownN
 
 void CheckDeclaredSize(long long width, long long height, const std::string& shownName)
 {
-    if (width * height * 4 <= kMaxPictureBytes)
+    if (WithinPixelLimit(width, height))
         return;
     auto failure = TPictureFailure::Of(TFailureKind::TooLarge, TFailureDetail::TooManyPixels, shownName);
     failure.Width = width;

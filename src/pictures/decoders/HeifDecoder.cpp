@@ -232,7 +232,7 @@ THeifDecoded DecodeHeif(int fd, long long fileSize, QSize target, const std::ato
     result.Height = heif.heif_image_handle_get_height(handle.get());
     if (result.Width <= 0 || result.Height <= 0)
         return fail(THeifOutcome::Damaged, "no picture");
-    if (static_cast<long long>(result.Width) * result.Height * 4 > kMaxPictureBytes)
+    if (!WithinPixelLimit(result.Width, result.Height))
         return fail(THeifOutcome::TooLarge, {});
     if (target.isValid() && !target.isEmpty()) {
         result.Image = DecodeThumbnail(handle.get(), result.Width, result.Height, target);
