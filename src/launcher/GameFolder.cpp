@@ -61,17 +61,13 @@ void CopyTree(const fs::path& sample, const fs::path& partial, const fs::path& t
 
 } // namespace
 
-fs::path GameFolderPath(const std::string& xdgDataHome, const std::string& home)
-{
-    const fs::path base = !xdgDataHome.empty() && fs::path(xdgDataHome).is_absolute()
-                              ? fs::path(xdgDataHome)
-                              : fs::path(home) / ".local" / "share";
-    return base / "Pellarino";
-}
-
 fs::path PartialCopyPath(const fs::path& target)
 {
-    return target.parent_path() / (u8"." + target.filename().u8string() + u8".unvollständig");
+    // Appended piece by piece: GCC 12 takes u8"." + std::u8string for an overlapping copy (-Wrestrict).
+    std::u8string name = u8".";
+    name += target.filename().u8string();
+    name += u8".unvollständig";
+    return target.parent_path() / name;
 }
 
 void PrepareGameFolder(const fs::path& sample, const fs::path& target)

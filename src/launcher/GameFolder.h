@@ -13,10 +13,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// ${XDG_DATA_HOME:-$HOME/.local/share}/Pellarino, from the values of those two variables
-// (empty when unset). A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say.
-std::filesystem::path GameFolderPath(const std::string& xdgDataHome, const std::string& home);
-
 // Makes sure `target` exists. When it does, nothing in it is touched. When it does not, `sample`
 // is copied into a hidden sibling folder first and that folder is renamed to `target` once the
 // copy is whole, so an interrupted first start never leaves a broken game folder behind; the

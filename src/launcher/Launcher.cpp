@@ -4,6 +4,7 @@
 // directory.
 
 #include "GameFolder.h"
+#include "XdgFolders.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <string>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -27,15 +27,6 @@ std::string Env(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string HomeFolder()
-{
-    std::string home = Env("HOME");
-    if (home.empty())
-        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
-            home = entry->pw_dir;
-    return home;
 }
 
 int Fail(int argc, char** argv, const std::string& message)
@@ -61,7 +52,11 @@ int main(int argc, char** argv)
     const fs::path game = (bin / PELLARINO_GAME_FROM_BIN).lexically_normal();
     const fs::path sample = (bin / PELLARINO_SAMPLE_FROM_BIN).lexically_normal();
 
-    const fs::path folder = GameFolderPath(Env("XDG_DATA_HOME"), HomeFolder());
+    // ${XDG_DATA_HOME:-~/.local/share}/Pellarino; never below whatever the current folder is.
+    const std::string data = UserDataFolder();
+    if (data.empty())
+        return Fail(argc, argv, "Der Spielordner lässt sich nicht bestimmen: kein persönlicher Ordner ist bekannt (HOME).");
+    const fs::path folder = fs::path(data) / "Pellarino";
     try {
         PrepareGameFolder(sample, folder);
     } catch (const EGameFolder& failure) {

@@ -1,29 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "SharedThumbnails.h"
 
+#include "FileSystem.h"
 #include "Limits.h"
+#include "SafeFile.h"
+#include "XdgFolders.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QUrl>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
-#include <zlib.h>
 #include <string_view>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <zlib.h>
 
 namespace pellarino {
 
@@ -43,27 +39,13 @@ std::string NameOf(const std::string& uri)
     return QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex().toStdString() + ".png";
 }
 
-// A regular file's bytes, read without blocking on anything else of that name.
-bool ReadSmallFile(const std::string& path, QByteArray& bytes)
+// A thumbnail file's bytes; none when it is no regular file of a thumbnail's size.
+std::optional<QByteArray> ReadThumbnailFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxThumbnailBytes;
-    if (ok) {
-        bytes.resize(static_cast<qsizetype>(st.st_size));
-        qsizetype done = 0;
-        while (ok && done < bytes.size()) {
-            const auto n = ::pread(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done), done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            done += n > 0 ? n : 0;
-        }
-    }
-    ::close(fd);
-    return ok;
+    std::string bytes;
+    if (ReadRegularFile(path, bytes, kMaxThumbnailBytes) != TFileRead::Read || bytes.empty())
+        return std::nullopt;
+    return QByteArray::fromStdString(bytes);
 }
 
 std::uint32_t BigEndian(const char* p)
@@ -133,22 +115,28 @@ std::map<std::string, std::string> PngTexts(const QByteArray& png)
     return texts;
 }
 
-QImage ReadThumbnail(const std::string& file, const std::string& uri, long long modified, long long size, QSize target)
+// Whether a thumbnail belongs to the photo as it is now: its URI, its modification time and,
+// where the thumbnail gives it, its size. For the reader and the writer alike.
+bool BelongsToPhoto(const QByteArray& png, const std::string& uri, long long modified, long long size)
 {
-    QByteArray bytes;
-    if (!ReadSmallFile(file, bytes))
-        return QImage();
-    // Nothing is decoded for another photo's thumbnail or a stale one.
-    const auto texts = PngTexts(bytes);
+    const auto texts = PngTexts(png);
     const auto text = [&texts](const char* key) {
         const auto it = texts.find(key);
         return it == texts.end() ? std::string() : it->second;
     };
     if (text("Thumb::URI") != uri || text("Thumb::MTime") != std::to_string(modified))
+        return false;
+    const std::string stored = text("Thumb::Size");
+    return stored.empty() || stored == std::to_string(size);
+}
+
+QImage ReadThumbnail(const std::string& file, const std::string& uri, long long modified, long long size, QSize target)
+{
+    auto bytes = ReadThumbnailFile(file);
+    // Nothing is decoded for another photo's thumbnail or a stale one.
+    if (!bytes || !BelongsToPhoto(*bytes, uri, modified, size))
         return QImage();
-    if (const std::string stored = text("Thumb::Size"); !stored.empty() && stored != std::to_string(size))
-        return QImage();
-    QBuffer buffer(&bytes);
+    QBuffer buffer(&*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize declared = reader.size();
@@ -161,28 +149,12 @@ QImage ReadThumbnail(const std::string& file, const std::string& uri, long long 
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// The folder, and its parents as far as needed, only the user may enter.
-bool MakeFolder(const std::string& path)
-{
-    if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST)
-        return true;
-    const auto slash = path.rfind('/');
-    if (errno != ENOENT || slash == std::string::npos || slash == 0)
-        return false;
-    return MakeFolder(path.substr(0, slash)) && (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST);
-}
-
 } // namespace
 
 std::string TSharedThumbnails::UserFolder()
 {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/')
-        return std::string(cache) + "/thumbnails";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.cache/thumbnails";
-    return std::string();
+    const std::string cache = UserCacheFolder();
+    return cache.empty() ? std::string() : cache + "/thumbnails";
 }
 
 std::string TSharedThumbnails::GlibUri(const std::string& absolutePath)
@@ -234,24 +206,12 @@ void TSharedThumbnails::Write(const std::string& absolutePath, long long modifie
     if (FFolder.empty() || std::max(shown.width(), shown.height()) < kWrittenSide)
         return;
     const std::string folder = FFolder + "/large";
-    if (!MakeFolder(folder))
+    if (!MakeFolders(folder))
         return;
     const std::string uri = GlibUri(absolutePath);
     const std::string target = folder + "/" + NameOf(uri);
     // One that belongs to the photo as it is now stays.
-    if (QByteArray there; ReadSmallFile(target, there)) {
-        const auto texts = PngTexts(there);
-        const auto uriThere = texts.find("Thumb::URI");
-        const auto timeThere = texts.find("Thumb::MTime");
-        if (uriThere != texts.end() && uriThere->second == uri && timeThere != texts.end() &&
-            timeThere->second == std::to_string(modified))
-            return;
-    }
-    // A name of its own per writer: several workers may write the same photo's thumbnail.
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (const auto there = ReadThumbnailFile(target); there && BelongsToPhoto(*there, uri, modified, size))
         return;
     QImage small = shown.scaled(kWrittenSide, kWrittenSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     // On the image, not the writer: the writer's text interface splits keys at their first colon.
@@ -259,20 +219,17 @@ void TSharedThumbnails::Write(const std::string& absolutePath, long long modifie
     small.setText(QStringLiteral("Thumb::MTime"), QString::number(modified));
     small.setText(QStringLiteral("Thumb::Size"), QString::number(size));
     small.setText(QStringLiteral("Software"), QStringLiteral("Pellarino"));
-    QFile file;
-    bool ok = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    if (ok) {
-        QImageWriter writer(&file, "png");
-        // zlib's fastest level: written for every photo decoded whole, often on the worker a
-        // turned card waits for, and a thumbnail is small however it is packed.
-        writer.setCompression(1);
-        ok = writer.write(small) && file.flush();
-        file.close();
-    } else {
-        ::close(fd);
-    }
-    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    // zlib's fastest level: written for every photo decoded whole, often on the worker a turned
+    // card waits for, and a thumbnail is small however it is packed.
+    writer.setCompression(1);
+    // Under a temporary name of its own, then renamed: several workers may write the same
+    // photo's thumbnail, and a reader never meets half a file.
+    if (writer.write(small))
+        WriteCacheFile(target, png.toStdString());
 }
 
 } // namespace pellarino

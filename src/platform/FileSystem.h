@@ -30,6 +30,10 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 // Which file the name is: its device and its number there. False when there is none.
 bool FileIdOf(const std::string& path, unsigned long long& device, unsigned long long& number);
 
+// Makes the folder and its parents as far as they are missing, each one only the user may enter
+// (where the system has such rights). True when the folder is there afterwards.
+bool MakeFolders(const std::string& path);
+
 // The folder the running program lies in; "." when the system cannot say.
 std::string ProgramFolder();
 

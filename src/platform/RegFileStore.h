@@ -14,7 +14,8 @@ class TRegFileStore final : public ISettingsStore {
 public:
     explicit TRegFileStore(std::string path);
 
-    // $XDG_CONFIG_HOME/Arvelstad/Pellarino.reg, or ~/.config/Arvelstad/Pellarino.reg.
+    // $XDG_CONFIG_HOME/Arvelstad/Pellarino.reg, or ~/.config/Arvelstad/Pellarino.reg; empty
+    // without a home folder, and then nothing is stored.
     static std::string DefaultPath();
 
     bool OpenKey() override;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -41,10 +40,19 @@ bool WriteAll(int fd, const std::string& bytes, long long at);
 // The failure of a file that cannot be opened: "Datei %s kann nicht geöffnet werden".
 [[noreturn]] void ThrowCannotOpen(const std::string& shownName);
 
-// Reads a whole regular file. Anything else (missing, unreadable, a folder, a FIFO or device)
-// fails with "Datei %s kann nicht geöffnet werden", naming the file as shownName; a file of more
-// than maxBytes fails with "Datei %s ist zu groß" before anything is read.
+// Reads a whole regular file, without ever blocking on anything else of the name (a FIFO or a
+// device). A file of more than maxBytes (when not negative) is refused before anything is read.
+enum class TFileRead { Read, CannotOpen, TooLarge };
+TFileRead ReadRegularFile(const std::string& path, std::string& bytes, long long maxBytes = -1);
+
+// The same, failing with "Datei %s kann nicht geöffnet werden" (anything but a readable regular
+// file) or "Datei %s ist zu groß", naming the file as shownName.
 std::string ReadFileBytes(const std::string& path, const std::string& shownName, long long maxBytes = -1);
+
+// Writes a file that may be lost, a cache's: the bytes go to a temporary file beside it that
+// only the user may read, which is then renamed over the file. Not flushed to disk, so it is
+// quick. False on any failure, and nothing is left behind.
+bool WriteCacheFile(const std::string& path, const std::string& bytes);
 
 // Replaces a file by the given bytes without ever leaving a torn file: the bytes go to a
 // temporary file in the same folder, which is flushed to disk and then renamed over the old
@@ -61,8 +69,8 @@ std::string WriteTarget(const std::string& path);
 // (".Bilderliste.TXT.pellarino-XXXXXX"), so the program knows its own.
 std::string TempFilePattern(const std::string& path);
 
-// Removes temporary files that an interrupted save of `path` left behind: those a minute old or
-// older that no save holds open.
-void RemoveStaleTempFiles(const std::string& path, std::time_t now);
+// Removes the temporary files that an interrupted save of `path` left behind: those of its name
+// that no save holds. Every save does it first.
+void RemoveStaleTempFiles(const std::string& path);
 
 } // namespace pellarino

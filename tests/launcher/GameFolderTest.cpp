@@ -130,16 +130,3 @@ TEST(GameFolder, AFolderThatCannotBeMadeIsReportedInGermanAndLeavesNoGameFolder)
         EXPECT_FALSE(fs::is_directory(target));
     }
 }
-
-TEST(GameFolder, TheFolderFollowsXdgDataHomeAndFallsBackToTheHomeFolder)
-{
-    struct TCase {
-        const char* Xdg;
-        const char* Expected;
-    };
-    for (const TCase& c : {TCase {"/data/anna", "/data/anna/Pellarino"},
-                           TCase {"", "/home/anna/.local/share/Pellarino"},
-                           TCase {"relative/path", "/home/anna/.local/share/Pellarino"}}) {
-        EXPECT_EQ(GameFolderPath(c.Xdg, "/home/anna"), fs::path(c.Expected)) << c.Xdg;
-    }
-}

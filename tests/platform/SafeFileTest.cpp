@@ -109,7 +109,7 @@ TEST(SafeFile, ASymbolicLinkStaysALinkAndItsTargetGetsTheBytes)
     }
 }
 
-TEST(SafeFile, StaleTemporaryFilesVanishAtTheNextSaveAndForeignFilesStay)
+TEST(SafeFile, TemporaryFilesNoSaveHoldsVanishAtTheNextSaveHoweverNewAndForeignFilesStay)
 {
     TTempDir dir;
     const std::string path = dir.Write("Bilderliste.TXT", "alt\r\n");
@@ -118,16 +118,16 @@ TEST(SafeFile, StaleTemporaryFilesVanishAtTheNextSaveAndForeignFilesStay)
         const timespec times[2] = {{now - seconds, 0}, {now - seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     };
+    // Left by saves that were killed: long ago, and a moment ago.
     for (int i = 0; i < 50; ++i) {
         std::string temp = TempFilePattern(path);
         const int fd = ::mkstemp(temp.data());
         ASSERT_GE(fd, 0);
         ::close(fd);
-        age(temp, 120);
+        if (i % 2 == 0)
+            age(temp, 120);
     }
-    // Not ours, or still in use: a fresh one, one another save holds, files of similar names.
-    std::string fresh = TempFilePattern(path);
-    ::close(::mkstemp(fresh.data()));
+    // Not ours, or still in use: one another save holds, files of similar names.
     std::string held = TempFilePattern(path);
     const int heldFd = ::mkstemp(held.data());
     ASSERT_EQ(::flock(heldFd, LOCK_EX), 0);
@@ -141,8 +141,7 @@ TEST(SafeFile, StaleTemporaryFilesVanishAtTheNextSaveAndForeignFilesStay)
     ReplaceFileSafely(path, "neu\r\n", "Bilderliste.TXT");
     ::close(heldFd);
 
-    QStringList expected = {"Bilderliste.TXT", QString::fromStdString(fresh).section('/', -1),
-                            QString::fromStdString(held).section('/', -1)};
+    QStringList expected = {"Bilderliste.TXT", QString::fromStdString(held).section('/', -1)};
     for (const auto& file : foreign)
         expected << QString::fromStdString(file).section('/', -1);
     expected.sort();

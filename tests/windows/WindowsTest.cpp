@@ -90,7 +90,7 @@ TEST(WindowsFiles, AWriteProtectedFileRefusesTheSaveAndStaysAsItWas)
     EXPECT_EQ(FolderEntries(dir.Root().toStdString()).size(), 1u);
 }
 
-TEST(WindowsFiles, AnAbandonedTemporaryFileGoesButOneASaveHoldsStays)
+TEST(WindowsFiles, AnAbandonedTemporaryFileGoesHoweverNewButOneASaveHoldsStays)
 {
     TTempDir dir;
     const std::string path = dir.Write("Bilderliste.TXT", "alt");
@@ -102,11 +102,11 @@ TEST(WindowsFiles, AnAbandonedTemporaryFileGoesButOneASaveHoldsStays)
     // Held as a save holds its temporary file: not shared.
     const HANDLE holding = ::CreateFileW(Wide(held).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holding, INVALID_HANDLE_VALUE);
-    RemoveStaleTempFiles(path, std::time(nullptr));
+    RemoveStaleTempFiles(path);
     ::CloseHandle(holding);
     EXPECT_EQ(EntryTypeOf(abandoned), TEntryType::Missing);
     EXPECT_EQ(EntryTypeOf(held), TEntryType::Regular);
-    EXPECT_EQ(EntryTypeOf(fresh), TEntryType::Regular) << "a save of the last minute may still be running";
+    EXPECT_EQ(EntryTypeOf(fresh), TEntryType::Missing) << "left by a save killed a moment ago";
 }
 
 TEST(WindowsFiles, ReadingRefusesWhatIsNoFileAndWhatIsTooLarge)

@@ -25,6 +25,19 @@ bool EntryExists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool MakeFolders(const std::string& path)
+{
+    for (std::size_t pos = 1; pos != std::string::npos && pos < path.size();) {
+        pos = path.find('/', pos);
+        const std::string part = pos == std::string::npos ? path : path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (pos != std::string::npos)
+            ++pos;
+    }
+    return EntryTypeOf(path) == TEntryType::Folder;
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;

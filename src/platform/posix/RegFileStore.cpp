@@ -1,53 +1,32 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "RegFileStore.h"
 
+#include "FileSystem.h"
 #include "Limits.h"
 #include "SafeFile.h"
 #include "UserSettingsStore.h"
+#include "XdgFolders.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace pellarino {
 
-namespace {
-
-bool MakeFolders(const std::string& path)
-{
-    for (std::size_t pos = 1; pos != std::string::npos && pos < path.size();) {
-        pos = path.find('/', pos);
-        const std::string part = pos == std::string::npos ? path : path.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (pos != std::string::npos)
-            ++pos;
-    }
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
-
 TRegFileStore::TRegFileStore(std::string path) : FPath(std::move(path)) {}
 
 std::string TRegFileStore::DefaultPath()
 {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        base = ".config";
-    return base + "/Arvelstad/Pellarino.reg";
+    // Without a home folder nothing is stored, rather than a file below the current folder.
+    const std::string base = UserConfigFolder();
+    return base.empty() ? std::string() : base + "/Arvelstad/Pellarino.reg";
 }
 
 bool TRegFileStore::OpenKey()
 {
     FOpen = false;
     FDirty = false;
+    if (FPath.empty())
+        return false;
     const auto slash = FPath.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(FPath.substr(0, slash)))
         return false;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "SafeFile.h"
 
-#include "Errors.h"
-#include "Text.h"
+#include "SafeFileParts.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,49 +28,28 @@ bool WriteAll(int fd, const std::string& bytes, long long at)
     return true;
 }
 
-void ThrowCannotOpen(const std::string& shownName)
+TFileRead ReadRegularFile(const std::string& path, std::string& bytes, long long maxBytes)
 {
-    throw EError("EFOpenError", FormatMessage("Datei %s kann nicht geöffnet werden", shownName));
-}
-
-namespace {
-
-// Opens a regular file for reading without ever blocking (a FIFO of that name cannot hold the
-// game up) and gives its descriptor and status. Anything else fails with "Datei %s kann nicht
-// geöffnet werden".
-int OpenRegularFile(const std::string& path, const std::string& shownName, struct stat& status)
-{
+    // O_NONBLOCK: a FIFO of that name cannot hold the game up.
     TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0)
-        ThrowCannotOpen(shownName);
-    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
-        ThrowCannotOpen(shownName);
-    return fd.Release();
-}
-
-} // namespace
-
-std::string ReadFileBytes(const std::string& path, const std::string& shownName, long long maxBytes)
-{
     struct stat st {};
-    TFd fd(OpenRegularFile(path, shownName, st));
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return TFileRead::CannotOpen;
     if (maxBytes >= 0 && st.st_size > maxBytes)
-        throw EError("EFOpenError", FormatMessage("Datei %s ist zu groß", shownName));
-    std::string bytes;
+        return TFileRead::TooLarge;
+    bytes.clear();
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const auto n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowCannotOpen(shownName);
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return TFileRead::CannotOpen;
         if (n == 0)
-            break;
+            return TFileRead::Read;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    return bytes;
 }
 
 std::string WriteTarget(const std::string& path)
@@ -94,26 +72,6 @@ std::string WriteTarget(const std::string& path)
 
 namespace {
 
-constexpr const char* kTempMarker = ".pellarino-";
-
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-[[noreturn]] void ThrowWriteError()
-{
-    throw EError("EWriteError", "Stream-Write-Fehler");
-}
-
 // Where the folder may not be written but the file may (a list shared by a parent), the file
 // is rewritten in place. Its old bytes are held, the space for the new ones is reserved before
 // anything is written, and on any failure the old bytes are put back.
@@ -122,7 +80,7 @@ void RewriteInPlace(const std::string& path, const std::string& bytes, const std
     const std::string old = ReadFileBytes(path, shownName);
     TFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
-        throw EError("EFCreateError", FormatMessage("Datei %s kann nicht erstellt werden", shownName));
+        ThrowCannotCreate(shownName);
     if (bytes.size() > old.size()) {
         const int reserved = ::posix_fallocate(fd.Get(), 0, static_cast<off_t>(bytes.size()));
         // File systems without fallocate go on; the restore below still holds.
@@ -141,29 +99,21 @@ void RewriteInPlace(const std::string& path, const std::string& bytes, const std
 
 } // namespace
 
-std::string TempFilePattern(const std::string& path)
+void RemoveStaleTempFiles(const std::string& path)
 {
-    return FolderOf(path) + "/." + NameOf(path) + kTempMarker + "XXXXXX";
-}
-
-void RemoveStaleTempFiles(const std::string& path, std::time_t now)
-{
-    // Appended piece by piece: GCC 12 takes "." + std::string for an overlapping copy (-Wrestrict).
-    std::string prefix = ".";
-    prefix += NameOf(path);
-    prefix += kTempMarker;
     DIR* folder = ::opendir(FolderOf(path).c_str());
     if (!folder)
         return;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        if (!IsTempFileOf(name, path))
             continue;
         const std::string stale = FolderOf(path) + "/" + name;
-        // A save in progress holds a lock on its temporary file; only an abandoned one is free.
+        // A save in progress holds a lock on its temporary file; only an abandoned one is free,
+        // whatever its age (one a killed save left a moment ago too).
         TFd fd(::open(stale.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < 60)
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
             ::unlink(stale.c_str());
@@ -173,9 +123,7 @@ void RemoveStaleTempFiles(const std::string& path, std::time_t now)
 
 void ReplaceFileSafely(const std::string& path, const std::string& bytes, const std::string& shownName)
 {
-    auto cannotCreate = [&] {
-        throw EError("EFCreateError", FormatMessage("Datei %s kann nicht erstellt werden", shownName));
-    };
+    auto cannotCreate = [&] { ThrowCannotCreate(shownName); };
 
     const std::string target = WriteTarget(path);
     struct stat old {};
@@ -184,16 +132,26 @@ void ReplaceFileSafely(const std::string& path, const std::string& bytes, const 
     if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
         cannotCreate();
 
-    RemoveStaleTempFiles(target, std::time(nullptr));
-    std::string temp = TempFilePattern(target);
-    TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.Get() < 0) {
-        if (exists && (errno == EACCES || errno == EPERM))
-            return RewriteInPlace(target, bytes, shownName);
-        cannotCreate();
+    RemoveStaleTempFiles(target);
+    std::string temp;
+    TFd fd;
+    for (int attempt = 0; attempt < 10 && fd.Get() < 0; ++attempt) {
+        temp = TempFilePattern(target);
+        fd.Reset(::mkostemp(temp.data(), O_CLOEXEC));
+        if (fd.Get() < 0) {
+            if (exists && (errno == EACCES || errno == EPERM))
+                return RewriteInPlace(target, bytes, shownName);
+            cannotCreate();
+        }
+        // Held while writing, so that a save of another copy of the program leaves this file
+        // alone. Another save may have taken it for abandoned before the lock was held: then
+        // it is gone from the folder, and a new one is made.
+        struct stat st {};
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.Get(), &st) != 0 || st.st_nlink == 0)
+            fd.Reset();
     }
-    // Held while writing, so that a save of another copy of the program leaves this file alone.
-    ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+    if (fd.Get() < 0)
+        cannotCreate();
 
     auto writeFailed = [&] {
         ::unlink(temp.c_str());
@@ -217,6 +175,23 @@ void ReplaceFileSafely(const std::string& path, const std::string& bytes, const 
         ::unlink(temp.c_str());
         cannotCreate();
     }
+    // The rename is the folder's change: synced too, so a power cut after the save keeps the new
+    // file. The file is replaced either way; a failure here changes nothing that can be reported.
+    if (TFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder.Get() >= 0)
+        ::fsync(folder.Get());
+}
+
+bool WriteCacheFile(const std::string& path, const std::string& bytes)
+{
+    std::string temp = TempFilePattern(path);
+    TFd fd(::mkostemp(temp.data(), O_CLOEXEC)); // only the user may read it
+    if (fd.Get() < 0)
+        return false;
+    if (!WriteAll(fd.Get(), bytes, 0) || ::close(fd.Release()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace pellarino

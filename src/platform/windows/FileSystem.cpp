@@ -46,6 +46,22 @@ bool EntryExists(const std::string& path)
     return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool MakeFolders(const std::string& path)
+{
+    // A folder below the user's profile is the user's by its inherited rights.
+    for (std::size_t pos = path.find_first_of("/\\", 0); ; pos = path.find_first_of("/\\", pos + 1)) {
+        const std::string part = pos == std::string::npos ? path : path.substr(0, pos);
+        // A drive ("C:") or the root exists; a folder that exists is passed over, as a protected
+        // one (C:\\Users) refuses even the attempt to make it.
+        if (!part.empty() && part.back() != ':' && EntryTypeOf(part) != TEntryType::Folder &&
+            !::CreateDirectoryW(Wide(part).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+        if (pos == std::string::npos)
+            break;
+    }
+    return EntryTypeOf(path) == TEntryType::Folder;
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;

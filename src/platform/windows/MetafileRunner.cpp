@@ -2,6 +2,7 @@
 #include "MetafileConverter.h"
 
 #include "Limits.h"
+#include "Handle.h"
 #include "Wide.h"
 
 #include <chrono>
@@ -17,29 +18,6 @@ namespace {
 // memory and processor time, allows it no second process and ends it with the handle.
 constexpr SIZE_T kConverterMemory = 512u << 20;
 constexpr long long kConverterCpu100ns = 5LL * 10000000;
-
-class THandle {
-public:
-    explicit THandle(HANDLE handle = nullptr) : FHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~THandle()
-    {
-        if (FHandle)
-            ::CloseHandle(FHandle);
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    HANDLE Get() const { return FHandle; }
-    HANDLE* Put() { return &FHandle; }
-    void Reset()
-    {
-        if (FHandle)
-            ::CloseHandle(FHandle);
-        FHandle = nullptr;
-    }
-
-private:
-    HANDLE FHandle;
-};
 
 // The metafile as the converter's standard input: a temporary file written whole before the
 // converter starts, deleted when the last handle closes.

@@ -1,68 +1,36 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "SafeFile.h"
 
-#include "Errors.h"
-#include "Text.h"
+#include "Handle.h"
+#include "SafeFileParts.h"
 #include "Wide.h"
 
 #include <io.h>
 #include <random>
 #include <windows.h>
-// windows.h names a macro after its own FormatMessage; the program's is meant here.
-#undef FormatMessage
 
 namespace pellarino {
 
 namespace {
 
-constexpr const char* kTempMarker = ".pellarino-";
-
-std::string FolderOf(const std::string& path)
+// A new temporary file of TempFilePattern(path)'s, not shared while it is written, so that no
+// other save takes it for abandoned. Gives its name, or the system's error when none was made.
+HANDLE CreateTempFile(const std::string& path, std::string& temp, DWORD& error)
 {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-[[noreturn]] void ThrowWriteError()
-{
-    throw EError("EWriteError", "Stream-Write-Fehler");
-}
-
-[[noreturn]] void ThrowCannotCreate(const std::string& shownName)
-{
-    throw EError("EFCreateError", FormatMessage("Datei %s kann nicht erstellt werden", shownName));
-}
-
-// A handle, closed when it goes out of scope.
-class THandle {
-public:
-    explicit THandle(HANDLE handle) : FHandle(handle) {}
-    ~THandle() { Close(); }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    HANDLE Get() const { return FHandle; }
-    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
-    void Reset(HANDLE handle)
-    {
-        Close();
-        FHandle = handle;
+    std::random_device random;
+    const char* const letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    temp = TempFilePattern(path);
+    error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+        for (std::size_t i = temp.size() - 6; i < temp.size(); ++i)
+            temp[i] = letters[random() % 36];
+        const HANDLE file = ::CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        error = ::GetLastError();
     }
-    bool Close()
-    {
-        const bool closed = !Valid() || ::CloseHandle(FHandle);
-        FHandle = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE FHandle;
-};
+    return INVALID_HANDLE_VALUE;
+}
 
 bool WriteWhole(HANDLE file, const std::string& bytes)
 {
@@ -105,30 +73,25 @@ bool WriteAll(int fd, const std::string& bytes, long long at)
            WriteWhole(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), bytes);
 }
 
-void ThrowCannotOpen(const std::string& shownName)
-{
-    throw EError("EFOpenError", FormatMessage("Datei %s kann nicht geöffnet werden", shownName));
-}
-
-std::string ReadFileBytes(const std::string& path, const std::string& shownName, long long maxBytes)
+TFileRead ReadRegularFile(const std::string& path, std::string& bytes, long long maxBytes)
 {
     // Only files on a disk: a pipe or device of the name is refused.
     THandle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!file.Valid() || ::GetFileType(file.Get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.Get(), &size))
-        ThrowCannotOpen(shownName);
+        return TFileRead::CannotOpen;
     if (maxBytes >= 0 && size.QuadPart > maxBytes)
-        throw EError("EFOpenError", FormatMessage("Datei %s ist zu groß", shownName));
-    std::string bytes;
+        return TFileRead::TooLarge;
+    bytes.clear();
     bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr))
-            ThrowCannotOpen(shownName);
+            return TFileRead::CannotOpen;
         if (got == 0)
-            return bytes;
+            return TFileRead::Read;
         bytes.append(buffer, got);
     }
 }
@@ -139,32 +102,20 @@ std::string WriteTarget(const std::string& path)
     return path;
 }
 
-std::string TempFilePattern(const std::string& path)
-{
-    return FolderOf(path) + "/." + NameOf(path) + kTempMarker + "XXXXXX";
-}
-
-void RemoveStaleTempFiles(const std::string& path, std::time_t now)
+void RemoveStaleTempFiles(const std::string& path)
 {
     const std::string folder = FolderOf(path);
-    std::string prefix = ".";
-    prefix += NameOf(path);
-    prefix += kTempMarker;
     WIN32_FIND_DATAW found;
-    const HANDLE search = ::FindFirstFileW(Wide(folder + "/" + prefix + "??????").c_str(), &found);
+    const HANDLE search = ::FindFirstFileW(Wide(folder + "/." + NameOf(path) + ".pellarino-??????").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
         const std::string name = Utf8(found.cFileName);
-        if (name.size() != prefix.size() + 6 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (!IsTempFileOf(name, path) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
-        const long long written = static_cast<long long>(
-            ((static_cast<unsigned long long>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime) /
-            10000000ULL) - 11644473600LL;
-        // A save in progress holds its temporary file open without sharing it: that one cannot
-        // be deleted, only an abandoned one.
-        if (now - written >= 60)
-            ::DeleteFileW(Wide(folder + "/" + name).c_str());
+        // A save in progress holds its temporary file open without sharing it from the moment
+        // it is made: that one cannot be deleted, only an abandoned one, whatever its age.
+        ::DeleteFileW(Wide(folder + "/" + name).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -179,19 +130,10 @@ void ReplaceFileSafely(const std::string& path, const std::string& bytes, const 
     if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
         ThrowCannotCreate(shownName);
 
-    RemoveStaleTempFiles(target, std::time(nullptr));
-    std::string temp = TempFilePattern(target);
-    std::random_device random;
-    const char* const letters = "abcdefghijklmnopqrstuvwxyz0123456789";
-    THandle file(INVALID_HANDLE_VALUE);
-    DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-        for (std::size_t i = temp.size() - 6; i < temp.size(); ++i)
-            temp[i] = letters[random() % 36];
-        // Not shared while it is written, so no other save takes it for abandoned.
-        file.Reset(::CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        error = file.Valid() ? ERROR_SUCCESS : ::GetLastError();
-    }
+    RemoveStaleTempFiles(target);
+    std::string temp;
+    DWORD error = ERROR_SUCCESS;
+    THandle file(CreateTempFile(target, temp, error));
     if (!file.Valid()) {
         if (exists && error == ERROR_ACCESS_DENIED)
             return RewriteInPlace(target, bytes, shownName);
@@ -206,6 +148,22 @@ void ReplaceFileSafely(const std::string& path, const std::string& bytes, const 
         ::DeleteFileW(wideTemp.c_str());
         ThrowCannotCreate(shownName);
     }
+}
+
+bool WriteCacheFile(const std::string& path, const std::string& bytes)
+{
+    std::string temp;
+    DWORD error = ERROR_SUCCESS;
+    THandle file(CreateTempFile(path, temp, error));
+    if (!file.Valid())
+        return false;
+    const std::wstring wideTemp = Wide(temp);
+    if (!WriteWhole(file.Get(), bytes) || !file.Close() ||
+        !::MoveFileExW(wideTemp.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        ::DeleteFileW(wideTemp.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace pellarino
