@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Where the converter lies and which kind it is asked to convert; starting it is the system's
-// (posix/MetafileRunner.cpp, windows/MetafileRunner.cpp).
+// Where the converter lies, which kind it is asked to convert, and the reading of its drawing;
+// starting it and waiting on it is the system's (posix/MetafileRunner.cpp,
+// windows/MetafileRunner.cpp).
 #include "MetafileConverter.h"
 
 #include "FileSystem.h"
+#include "Limits.h"
+#include "MetafileRunner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace pellarino {
@@ -40,6 +45,60 @@ std::string MetafileConverterPath()
     if (gPath.empty())
         gPath = ProgramFolder() + "/" + kMetafileConverterName;
     return gPath;
+}
+
+TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& out,
+                                    const std::atomic<bool>* cancel)
+{
+    out.clear();
+    TConvertResult notStarted = TConvertResult::Failed;
+    const auto process = StartConverter(MetafileConverterPath(), kind, bytes, notStarted);
+    if (!process)
+        return notStarted;
+    TConvertResult result = TConvertResult::Ok;
+
+    // Every wait ends on the converter's output or its end; at the latest after this long, so
+    // that a conversion no longer wanted is called off promptly.
+    constexpr long long kCancelCheckMs = 50;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto left = [&deadline]() -> long long {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    };
+    for (bool reading = true; reading;) {
+        if (cancel && *cancel) {
+            result = TConvertResult::Cancelled;
+            break;
+        }
+        if (left() <= 0) {
+            result = TConvertResult::TimedOut;
+            break;
+        }
+        switch (process->Read(out, static_cast<int>(std::min(left(), kCancelCheckMs)))) {
+        case IConverterProcess::TRead::Data:
+            // A drawing far beyond any picture the game would draw is not read to its end.
+            if (out.size() > static_cast<std::size_t>(kMaxPictureBytes)) {
+                result = TConvertResult::Failed;
+                reading = false;
+            }
+            break;
+        case IConverterProcess::TRead::Nothing:
+            break;
+        case IConverterProcess::TRead::End:
+            reading = false;
+            break;
+        case IConverterProcess::TRead::Failed:
+            result = TConvertResult::Failed;
+            reading = false;
+            break;
+        }
+    }
+    const bool ended = result == TConvertResult::Ok && process->Ended(static_cast<int>(std::max(left(), 0LL)));
+    process->Kill();
+    if (result == TConvertResult::Ok && (!ended || out.empty()))
+        result = left() <= 0 ? TConvertResult::TimedOut : TConvertResult::Failed;
+    if (result != TConvertResult::Ok)
+        out.clear();
+    return result;
 }
 
 } // namespace pellarino

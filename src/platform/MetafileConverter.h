@@ -18,7 +18,7 @@ enum class TConvertResult { Ok, Failed, TimedOut, Cancelled, NoConverter };
 TConvertResult ConvertEmf(const std::string& emf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel = nullptr);
 TConvertResult ConvertWmf(const std::string& wmf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel = nullptr);
 
-// The system's part of the above: runs the converter for one kind ("emf" or "wmf").
+// Both of the above: runs the converter for one kind ("emf" or "wmf").
 TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& drawing,
                                     const std::atomic<bool>* cancel);
 

@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "MetafileConverter.h"
+#include "MetafileRunner.h"
 
-#include "Limits.h"
 #include "SafeFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,86 +64,108 @@ pid_t Spawn(const std::string& path, const char* kind, int input, int output)
     return failed == 0 ? pid : -1;
 }
 
-// Waits for the converter's end until the deadline, then kills it; whether it ended well.
-bool Reap(pid_t pid, std::chrono::steady_clock::time_point deadline, bool kill)
+// Waits up to waitMs for a descriptor to become readable: 1 when it did, 0 when the time ran
+// out, -1 on a failure.
+int WaitReadable(int fd, int waitMs)
 {
-    int status = 0;
-    for (;;) {
-        if (kill)
-            ::kill(pid, SIGKILL);
-        const pid_t got = ::waitpid(pid, &status, kill ? 0 : WNOHANG);
-        if (got == pid)
-            return !kill && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (got < 0 && errno != EINTR)
-            return false;
-        if (got == 0) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                kill = true;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, waitMs);
+    return ready < 0 && errno == EINTR ? 0 : ready;
+}
+
+class TPosixConverter final : public IConverterProcess {
+public:
+    TPosixConverter(pid_t pid, int output)
+        : FPid(pid), FOutput(output),
+          // Readable once the process has ended: its end is waited for like its output.
+          FEnd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)))
+    {
+    }
+    ~TPosixConverter() override { Kill(); }
+
+    TRead Read(std::string& out, int waitMs) override
+    {
+        const int ready = WaitReadable(FOutput.Get(), waitMs);
+        if (ready <= 0)
+            return ready == 0 ? TRead::Nothing : TRead::Failed;
+        char buffer[65536];
+        const auto n = ::read(FOutput.Get(), buffer, sizeof buffer);
+        if (n < 0)
+            return errno == EINTR || errno == EAGAIN ? TRead::Nothing : TRead::Failed;
+        if (n == 0)
+            return TRead::End;
+        out.append(buffer, static_cast<std::size_t>(n));
+        return TRead::Data;
+    }
+
+    bool Ended(int waitMs) override
+    {
+        if (FEnd.Get() >= 0) {
+            WaitReadable(FEnd.Get(), waitMs);
+            return Reaped(WNOHANG) && FExitedWell;
+        }
+        // A kernel without process descriptors (before Linux 5.3): looked at every few
+        // milliseconds until the time is up.
+        for (int waited = 0;; waited += 5) {
+            if (Reaped(WNOHANG) || waited >= waitMs)
+                return FExitedWell;
+            ::usleep(5000);
         }
     }
-}
+
+    void Kill() override
+    {
+        if (FPid < 0)
+            return;
+        ::kill(FPid, SIGKILL);
+        Reaped(0);
+    }
+
+private:
+    // Collects the converter's status once it has ended (flags 0: waits for that); true once
+    // it has.
+    bool Reaped(int flags)
+    {
+        if (FPid < 0)
+            return true;
+        int status = 0;
+        pid_t got;
+        do
+            got = ::waitpid(FPid, &status, flags);
+        while (got < 0 && errno == EINTR);
+        if (got == 0)
+            return false;
+        FExitedWell = got == FPid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        FPid = -1;
+        return true;
+    }
+
+    pid_t FPid;
+    TFd FOutput;
+    TFd FEnd;
+    bool FExitedWell = false;
+};
 
 } // namespace
 
-TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& out,
-                                    const std::atomic<bool>* cancel)
+std::unique_ptr<IConverterProcess> StartConverter(const std::string& path, const char* kind, const std::string& bytes,
+                                                  TConvertResult& failure)
 {
-    out.clear();
-    const std::string path = MetafileConverterPath();
+    failure = TConvertResult::Failed;
     TFd input(InputFile(bytes));
     int fds[2];
     if (input.Get() < 0 || ::pipe2(fds, O_CLOEXEC) != 0)
-        return TConvertResult::Failed;
+        return nullptr;
     TFd reading(fds[0]);
     TFd writing(fds[1]);
     const pid_t pid = Spawn(path, kind, input.Get(), writing.Get());
-    if (pid < 0)
-        return ::access(path.c_str(), X_OK) == 0 ? TConvertResult::Failed : TConvertResult::NoConverter;
-    writing.Reset();
-    input.Reset();
-
-    // Read in short slices, so a conversion no longer wanted is called off promptly.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    TConvertResult result = TConvertResult::Ok;
-    char buffer[65536];
-    for (;;) {
-        if (cancel && *cancel) {
-            result = TConvertResult::Cancelled;
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            result = TConvertResult::TimedOut;
-            break;
-        }
-        pollfd p{reading.Get(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
-        if (ready < 0 && errno != EINTR) {
-            result = TConvertResult::Failed;
-            break;
-        }
-        if (ready <= 0)
-            continue;
-        const auto n = ::read(reading.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        // A drawing far beyond any picture the game would draw is not read to its end.
-        if (out.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxPictureBytes)) {
-            result = TConvertResult::Failed;
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
+    if (pid < 0) {
+        if (::access(path.c_str(), X_OK) != 0)
+            failure = TConvertResult::NoConverter;
+        return nullptr;
     }
-    const bool ended = Reap(pid, deadline, result != TConvertResult::Ok);
-    if (result == TConvertResult::Ok && (!ended || out.empty()))
-        result = std::chrono::steady_clock::now() >= deadline ? TConvertResult::TimedOut : TConvertResult::Failed;
-    if (result != TConvertResult::Ok)
-        out.clear();
-    return result;
+    // The converter holds its own copies; the output ends when it closes its end.
+    return std::make_unique<TPosixConverter>(pid, reading.Release());
 }
 
 } // namespace pellarino

@@ -21,6 +21,13 @@ public:
         Close();
         return &FHandle;
     }
+    // Gives the handle up without closing it.
+    HANDLE Release()
+    {
+        const HANDLE handle = FHandle;
+        FHandle = nullptr;
+        return handle;
+    }
     // Closes the handle held, and holds handle instead.
     void Reset(HANDLE handle = nullptr)
     {

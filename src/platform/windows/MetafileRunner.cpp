@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "MetafileConverter.h"
+#include "MetafileRunner.h"
 
-#include "Limits.h"
 #include "Handle.h"
 #include "Wide.h"
 
-#include <chrono>
+#include <atomic>
+#include <cstring>
 #include <windows.h>
 
 namespace pellarino {
@@ -41,20 +41,99 @@ HANDLE InputFile(const std::string& bytes)
     return file;
 }
 
+// The converter's standard output: a named pipe of its own whose reading end is read with
+// overlapped I/O, so a wait for output ends as soon as there is some (an anonymous pipe can only
+// be looked at again and again). Only this program may connect: one instance, local only.
+bool OutputPipe(THandle& reading, THandle& writing)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::wstring name = L"\\\\.\\pipe\\pellarino-metafile-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(counter++);
+    reading.Reset(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 1 << 16,
+                                     0, nullptr));
+    if (!reading.Valid())
+        return false;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    writing.Reset(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return writing.Valid();
+}
+
+class TWindowsConverter final : public IConverterProcess {
+public:
+    TWindowsConverter(THandle& job, THandle& child, THandle& output)
+        : FJob(job.Release()), FChild(child.Release()), FOutput(output.Release()), FEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~TWindowsConverter() override
+    {
+        Kill();
+        // The system writes into the buffer until a pending read is over.
+        if (FPending && ::CancelIoEx(FOutput.Get(), &FRead)) {
+            DWORD got = 0;
+            ::GetOverlappedResult(FOutput.Get(), &FRead, &got, TRUE);
+        }
+    }
+
+    TRead Read(std::string& out, int waitMs) override
+    {
+        if (!FEvent.Valid())
+            return TRead::Failed;
+        if (!FPending) {
+            std::memset(&FRead, 0, sizeof FRead);
+            FRead.hEvent = FEvent.Get();
+            ::ResetEvent(FEvent.Get());
+            if (!::ReadFile(FOutput.Get(), FBuffer, sizeof FBuffer, nullptr, &FRead) && ::GetLastError() != ERROR_IO_PENDING)
+                return ::GetLastError() == ERROR_BROKEN_PIPE ? TRead::End : TRead::Failed;
+            FPending = true;
+        }
+        if (::WaitForSingleObject(FEvent.Get(), static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0)
+            return TRead::Nothing;
+        FPending = false;
+        DWORD got = 0;
+        if (!::GetOverlappedResult(FOutput.Get(), &FRead, &got, FALSE))
+            return ::GetLastError() == ERROR_BROKEN_PIPE ? TRead::End : TRead::Failed;
+        out.append(FBuffer, got);
+        return TRead::Data;
+    }
+
+    bool Ended(int waitMs) override
+    {
+        DWORD code = 1;
+        return ::WaitForSingleObject(FChild.Get(), static_cast<DWORD>(waitMs)) == WAIT_OBJECT_0 &&
+               ::GetExitCodeProcess(FChild.Get(), &code) && code == 0;
+    }
+
+    void Kill() override
+    {
+        // Ends the converter where it has not ended by itself.
+        if (FJob.Valid())
+            ::TerminateJobObject(FJob.Get(), 1);
+    }
+
+private:
+    THandle FJob;
+    THandle FChild;
+    THandle FOutput;
+    THandle FEvent;
+    OVERLAPPED FRead{};
+    bool FPending = false;
+    char FBuffer[65536];
+};
+
 } // namespace
 
-TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& out,
-                                    const std::atomic<bool>* cancel)
+std::unique_ptr<IConverterProcess> StartConverter(const std::string& converter, const char* kind, const std::string& bytes,
+                                                  TConvertResult& failure)
 {
-    out.clear();
-    const std::wstring path = Wide(MetafileConverterPath());
+    failure = TConvertResult::Failed;
+    const std::wstring path = Wide(converter);
     THandle input(InputFile(bytes));
     THandle reading;
     THandle writing;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    if (!input.Get() || !::CreatePipe(reading.Put(), writing.Put(), &inherit, 1 << 16) ||
-        !::SetHandleInformation(reading.Get(), HANDLE_FLAG_INHERIT, 0))
-        return TConvertResult::Failed;
+    if (!input.Valid() || !OutputPipe(reading, writing))
+        return nullptr;
     THandle nul(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
 
     THandle job(::CreateJobObjectW(nullptr, nullptr));
@@ -66,7 +145,7 @@ TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, 
     limits.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart = kConverterCpu100ns;
     limits.ProcessMemoryLimit = kConverterMemory;
     if (!job.Get() || !::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
-        return TConvertResult::Failed;
+        return nullptr;
 
     // Only the three standard handles reach the converter, whichever thread opened others.
     HANDLE handed[3] = {input.Get(), writing.Get(), nul.Get()};
@@ -76,7 +155,7 @@ TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, 
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listMemory.data());
     if (!::InitializeProcThreadAttributeList(list, 1, 0, &listSize) ||
         !::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed, sizeof handed, nullptr, nullptr))
-        return TConvertResult::Failed;
+        return nullptr;
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -98,63 +177,20 @@ TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, 
                                           CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
                                           environment.data(), nullptr, &startup.StartupInfo, &process);
     ::DeleteProcThreadAttributeList(list);
-    if (!started)
-        return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? TConvertResult::NoConverter : TConvertResult::Failed;
+    if (!started) {
+        if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            failure = TConvertResult::NoConverter;
+        return nullptr;
+    }
     THandle child(process.hProcess);
     THandle thread(process.hThread);
     if (!::AssignProcessToJobObject(job.Get(), child.Get())) {
         ::TerminateProcess(child.Get(), 1);
-        return TConvertResult::Failed;
+        return nullptr;
     }
     ::ResumeThread(thread.Get());
-    writing.Reset();
-    input.Reset();
-    nul.Reset();
-
-    // Read in short slices, so a conversion no longer wanted is called off promptly.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    TConvertResult result = TConvertResult::Ok;
-    char buffer[65536];
-    for (;;) {
-        if (cancel && *cancel) {
-            result = TConvertResult::Cancelled;
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            result = TConvertResult::TimedOut;
-            break;
-        }
-        DWORD available = 0;
-        if (!::PeekNamedPipe(reading.Get(), nullptr, 0, nullptr, &available, nullptr))
-            break; // the converter closed its end
-        if (available == 0) {
-            ::Sleep(2);
-            continue;
-        }
-        DWORD got = 0;
-        if (!::ReadFile(reading.Get(), buffer, sizeof buffer < available ? sizeof buffer : available, &got, nullptr) || got == 0)
-            break;
-        // A drawing far beyond any picture the game would draw is not read to its end.
-        if (out.size() + got > static_cast<std::size_t>(kMaxPictureBytes)) {
-            result = TConvertResult::Failed;
-            break;
-        }
-        out.append(buffer, got);
-    }
-    bool ended = false;
-    if (result == TConvertResult::Ok) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        DWORD code = 1;
-        ended = ::WaitForSingleObject(child.Get(), left > 0 ? static_cast<DWORD>(left) : 0) == WAIT_OBJECT_0 &&
-                ::GetExitCodeProcess(child.Get(), &code) && code == 0;
-    }
-    // Closing the job ends the converter where it has not ended by itself.
-    ::TerminateJobObject(job.Get(), 1);
-    if (result == TConvertResult::Ok && (!ended || out.empty()))
-        result = std::chrono::steady_clock::now() >= deadline ? TConvertResult::TimedOut : TConvertResult::Failed;
-    if (result != TConvertResult::Ok)
-        out.clear();
-    return result;
+    // The converter holds its own copies; the output ends when it closes its end.
+    return std::make_unique<TWindowsConverter>(job, child, reading);
 }
 
 } // namespace pellarino
