@@ -10,13 +10,15 @@
 
 namespace pellarino {
 
+// Made with designated initializers; what a job does not name keeps the value given here.
 struct TDecodeQueue::TJob {
-    std::string Identity;
-    QSize Size;
-    std::vector<std::weak_ptr<const TPicture>> Wanted;
+    std::string Identity{};
+    QSize Size{};
+    // The pictures the result is for.
+    std::vector<std::weak_ptr<const TPicture>> Wanted{};
     bool Started = false;
     // The largest size asked for once the decoding had started.
-    QSize Later;
+    QSize Later{};
     // Work ahead, which cards may join while it runs.
     bool Ahead = false;
 };
@@ -70,7 +72,7 @@ void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
             pending->Wanted.push_back(picture);
             return;
         }
-        pending = std::make_shared<TJob>(TJob{picture->Identity(), size, {picture}, false, QSize()});
+        pending = std::make_shared<TJob>(TJob{.Identity = picture->Identity(), .Size = size, .Wanted = {picture}});
         FWaiting.push_back(pending);
     }
     if (FWorkers.size() < FThreads)
@@ -205,14 +207,17 @@ void TDecodeQueue::Finish(const std::shared_ptr<TJob>& job, TDecoded result, boo
         FPending.erase(job->Identity);
         const bool covered = result.Source && result.Source->width() >= job->Later.width() &&
                              result.Source->height() >= job->Later.height();
-        if (!job->Wanted.empty() && !FEnding && !result.Failure && !covered) {
-            auto next = std::make_shared<TJob>(TJob{job->Identity, job->Later, std::move(job->Wanted), false, QSize()});
+        const bool again = !job->Wanted.empty() && !FEnding && !result.Failure && !covered;
+        // Work ahead hands out its result only to the cards that joined it meanwhile, and not
+        // to those that need it larger: they get the decoding queued for them here.
+        const bool handOut = deliver && (!job->Ahead || (!job->Wanted.empty() && !again));
+        if (again) {
+            auto next = std::make_shared<TJob>(TJob{.Identity = job->Identity, .Size = job->Later, .Wanted = std::move(job->Wanted)});
             FPending[job->Identity] = next;
             FWaiting.push_back(next);
             FWork.notify_one();
         }
-        // Work ahead hands out its result only to the cards that asked for it meanwhile.
-        if (deliver && (!job->Ahead || !job->Wanted.empty())) {
+        if (handOut) {
             wake = FResults.empty();
             FResults.push_back(std::move(result));
         } else {
@@ -243,33 +248,13 @@ void TDecodeQueue::RunAhead(const TAheadJob& ahead)
         auto& pending = FPending[picture->Identity()];
         if (pending)
             return;
-        pending = job = std::make_shared<TJob>(TJob{picture->Identity(), ahead.Size, {}, true, QSize(), true});
+        pending = job = std::make_shared<TJob>(TJob{.Identity = picture->Identity(), .Size = ahead.Size, .Started = true, .Ahead = true});
     }
     bool calledOff = false;
     TDecoded result = DecodeFor(*picture, ahead.Size, ahead.Cancel.get(), calledOff);
-    if (!calledOff) {
-        Finish(job, std::move(result), true);
-        return;
-    }
-    // Called off as the queue ends; a card that joined it would get a request of its own.
-    bool wake = false;
-    {
-        std::lock_guard lock(FMutex);
-        FPending.erase(job->Identity);
-        if (!FEnding) {
-            if (!job->Wanted.empty()) {
-                auto next = std::make_shared<TJob>(TJob{job->Identity, ahead.Size.expandedTo(job->Later), std::move(job->Wanted), false, QSize()});
-                FPending[job->Identity] = next;
-                FWaiting.push_front(next);
-                FWork.notify_one();
-            }
-            FAhead.push_front(TAheadJob{ahead.Load, ahead.Size, std::make_shared<std::atomic<bool>>(false)});
-            FAheadWork.notify_one();
-        }
-        wake = FPending.empty() && FResults.empty();
-    }
-    if (wake)
-        FWake.Wake();
+    // Work ahead is called off only as the queue ends (CancelAhead drops what waits, never what
+    // runs): Finish then hands nothing out and queues nothing more.
+    Finish(job, std::move(result), !calledOff);
 }
 
 void TDecodeQueue::Deliver()
