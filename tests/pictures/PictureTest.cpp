@@ -11,7 +11,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -122,6 +124,63 @@ TEST_F(PictureTest, DamagedJpegDataLoadsAndFailsOnlyWhenDrawn)
     TPictureRef picture;
     ASSERT_NO_THROW(picture = Load("kaputt.jpg"));
     EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*picture, QSize(10, 10)); }), "JPEG-Fehler #" + std::to_string(JERR_NO_HUFF_TABLE));
+}
+
+namespace {
+
+// A CMYK JPEG as Photoshop writes it (with its Adobe marker, the inks stored inverted): each
+// pixel of the rows given as four bytes C, M, Y, K.
+std::string CmykJpeg(int width, int height, const std::function<std::array<JSAMPLE, 4>(int x)>& pixel)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 4);
+    for (int x = 0; x < width; ++x)
+        std::copy_n(pixel(x).begin(), 4, row.begin() + 4 * x);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(PictureTest, ACmykJpegShowsItsColours)
+{
+    // Inverted inks: red is no cyan (255), full magenta and yellow (0), no black (255).
+    Dir.Write("druck.jpg", CmykJpeg(64, 16, [](int x) {
+        return x < 32 ? std::array<JSAMPLE, 4>{255, 0, 0, 255} : std::array<JSAMPLE, 4>{0, 0, 255, 255};
+    }));
+    const auto image = fixtures::Rendered(*Load("druck.jpg"), QSize(64, 16));
+    ASSERT_NE(image, nullptr);
+    const struct {
+        int X;
+        QColor Colour;
+    } samples[] = {{8, Qt::red}, {56, Qt::blue}};
+    for (const auto& sample : samples) {
+        const QColor seen = image->pixelColor(sample.X, 8);
+        EXPECT_LE(std::abs(seen.red() - sample.Colour.red()) + std::abs(seen.green() - sample.Colour.green()) +
+                      std::abs(seen.blue() - sample.Colour.blue()),
+                  24)
+            << sample.X << ": " << seen.name().toStdString();
+    }
 }
 
 TEST_F(PictureTest, AJpegWithTooManyScansIsRefusedWhenDrawnAndAPlainProgressiveOneDraws)

@@ -17,6 +17,10 @@ namespace pellarino {
 
 namespace {
 
+// The message codes of the program's own failures, beside libjpeg's (which are never negative).
+constexpr int kTooManyScans = -1;
+constexpr int kCancelled = -2;
+
 struct TErrorManager {
     jpeg_error_mgr Base;
     std::jmp_buf Jump;
@@ -67,11 +71,11 @@ void CheckScans(j_common_ptr common)
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     const auto* guard = reinterpret_cast<const TScanGuard*>(info->progress);
     if (info->input_scan_number > guard->MaxScans) {
-        info->err->msg_code = kJpegTooManyScans;
+        info->err->msg_code = kTooManyScans;
         ErrorExit(common);
     }
     if (guard->Cancel && guard->Cancel->load(std::memory_order_relaxed)) {
-        info->err->msg_code = kJpegCancelled;
+        info->err->msg_code = kCancelled;
         ErrorExit(common);
     }
 }
@@ -277,45 +281,62 @@ QImage Oriented(const QImage& image, int orientation)
 
 namespace {
 
-// Decodes the picture stored in a JPEG (from a file, or from memory when file is null) at the
-// smallest scale that covers target, and gives the orientation its EXIF data asks for. When
-// thumbnail is given and the EXIF data holds a thumbnail that covers target with the picture's
-// proportions, nothing is decoded: the thumbnail's bytes are copied there instead.
-bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& image, int& errorCode, int& orientation,
-                  const std::atomic<bool>* cancel, std::string* thumbnail, int wholeLongerSide = 0)
+// Where a JPEG is read from: a file, or bytes in memory.
+struct TSource {
+    std::FILE* File = nullptr;
+    const TMemory* Memory = nullptr;
+};
+
+// What the decoding of the picture stored in a JPEG gave.
+struct TStored {
+    QImage Image;
+    int ErrorCode = 0;
+    // What its EXIF data asks for.
+    int Orientation = 1;
+    // The EXIF thumbnail's bytes, when it was offered and stands in for the picture.
+    std::string Thumbnail;
+};
+
+// Decodes the picture stored in a JPEG at the smallest scale that covers target (as shown),
+// and gives the orientation its EXIF data asks for. When offerThumbnail holds and the EXIF
+// data holds a thumbnail that covers target with the picture's proportions, nothing is decoded:
+// the thumbnail's bytes are copied out instead.
+bool DecodeStored(const TSource& source, QSize target, const TJpegRequest& request, bool offerThumbnail, TStored& stored)
 {
-    return WithDecompressor(errorCode, [&](jpeg_decompress_struct& info) {
-        if (file)
-            jpeg_stdio_src(&info, file);
+    QImage& image = stored.Image;
+    return WithDecompressor(stored.ErrorCode, [&](jpeg_decompress_struct& info) {
+        if (source.File)
+            jpeg_stdio_src(&info, source.File);
         else
-            jpeg_mem_src(&info, memory->Data, static_cast<unsigned long>(memory->Size));
+            jpeg_mem_src(&info, source.Memory->Data, static_cast<unsigned long>(source.Memory->Size));
         jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&info, TRUE);
-        orientation = 1;
+        stored.Orientation = 1;
         jpeg_saved_marker_ptr exif = nullptr;
         for (jpeg_saved_marker_ptr marker = info.marker_list; marker && !exif; marker = marker->next)
             if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
                 exif = marker;
-                orientation = ExifOrientation(marker->data, marker->data_length);
+                stored.Orientation = ExifOrientation(marker->data, marker->data_length);
             }
         // Turned a quarter, the picture's width fills the target's height.
-        if (orientation >= 5)
+        if (stored.Orientation >= 5)
             target.transpose();
         std::size_t at = 0;
         std::size_t bytes = 0;
         TJpegHeader small;
         int smallError = 0;
-        if (thumbnail && exif && ExifThumbnail(exif->data, exif->data_length, at, bytes) &&
+        if (offerThumbnail && exif && ExifThumbnail(exif->data, exif->data_length, at, bytes) &&
             ReadJpegHeader(exif->data + at, bytes, small, smallError) &&
             ThumbnailFits(small.Width, small.Height, static_cast<int>(info.image_width), static_cast<int>(info.image_height), target)) {
-            thumbnail->assign(reinterpret_cast<const char*>(exif->data + at), bytes);
+            stored.Thumbnail.assign(reinterpret_cast<const char*>(exif->data + at), bytes);
             return true;
         }
         // The photo fitted into a square of that side; turning does not change a square.
-        if (wholeLongerSide > 0)
+        if (request.WholeLongerSide > 0)
             target = target.expandedTo(QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height))
-                                           .scaled(wholeLongerSide, wholeLongerSide, Qt::KeepAspectRatio));
-        TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height)), cancel};
+                                           .scaled(request.WholeLongerSide, request.WholeLongerSide, Qt::KeepAspectRatio));
+        TScanGuard guard{{CheckScans, 0, 0, 0, 0}, JpegMaxScans(static_cast<int>(info.image_width), static_cast<int>(info.image_height)),
+                         request.Cancel};
         info.progress = &guard.Base;
         const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
         info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
@@ -328,7 +349,7 @@ bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& 
         // The image is made before any further longjmp can happen and filled row by row.
         image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
         if (image.isNull()) {
-            errorCode = JERR_OUT_OF_MEMORY;
+            stored.ErrorCode = JERR_OUT_OF_MEMORY;
             return false;
         }
         while (info.output_scanline < info.output_height) {
@@ -351,42 +372,48 @@ bool DecodeStored(std::FILE* file, const TMemory* memory, QSize target, QImage& 
     });
 }
 
+TJpegDecoded Outcome(const TStored& stored)
+{
+    TJpegDecoded decoded;
+    decoded.ErrorCode = stored.ErrorCode;
+    decoded.Outcome = stored.ErrorCode == kCancelled      ? TJpegOutcome::Cancelled
+                      : stored.ErrorCode == kTooManyScans ? TJpegOutcome::TooManyScans
+                                                          : TJpegOutcome::Damaged;
+    return decoded;
+}
+
 } // namespace
 
-bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel,
-                bool* fromThumbnail, int wholeLongerSide)
+TJpegDecoded DecodeJpeg(std::FILE* file, const TJpegRequest& request)
 {
-    if (fromThumbnail)
-        *fromThumbnail = false;
-    int orientation = 1;
-    std::string thumbnail;
-    if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, &thumbnail, wholeLongerSide))
-        return false;
-    if (!thumbnail.empty()) {
+    TStored stored;
+    if (!DecodeStored(TSource{.File = file}, request.Target, request, true, stored))
+        return Outcome(stored);
+    TJpegDecoded decoded;
+    decoded.Outcome = TJpegOutcome::Decoded;
+    if (!stored.Thumbnail.empty()) {
         // The thumbnail stands as the picture is stored; the picture's own orientation turns it
         // (a thumbnail's own directory never does). One that fails is passed over.
-        const TMemory memory{reinterpret_cast<const unsigned char*>(thumbnail.data()), thumbnail.size()};
-        int thumbnailOrientation = 1;
-        int thumbnailError = 0;
-        QImage small;
-        const QSize stored = orientation >= 5 ? target.transposed() : target;
-        if (DecodeStored(nullptr, &memory, stored, small, thumbnailError, thumbnailOrientation, cancel, nullptr) &&
-            !small.isNull()) {
-            image = Oriented(small, orientation);
-            if (fromThumbnail)
-                *fromThumbnail = true;
-            return true;
+        const TMemory memory{reinterpret_cast<const unsigned char*>(stored.Thumbnail.data()), stored.Thumbnail.size()};
+        const QSize upright = stored.Orientation >= 5 ? request.Target.transposed() : request.Target;
+        TStored small;
+        if (DecodeStored(TSource{.Memory = &memory}, upright, TJpegRequest{.Target = upright, .Cancel = request.Cancel}, false, small) &&
+            !small.Image.isNull()) {
+            decoded.Image = Oriented(small.Image, stored.Orientation);
+            decoded.FromThumbnail = true;
+            return decoded;
         }
-        if (thumbnailError == kJpegCancelled) {
-            errorCode = kJpegCancelled;
-            return false;
-        }
+        if (small.ErrorCode == kCancelled)
+            return Outcome(small);
         std::rewind(file);
-        if (!DecodeStored(file, nullptr, target, image, errorCode, orientation, cancel, nullptr, wholeLongerSide))
-            return false;
+        const int orientation = stored.Orientation;
+        stored = TStored();
+        if (!DecodeStored(TSource{.File = file}, request.Target, request, false, stored))
+            return Outcome(stored);
+        stored.Orientation = orientation;
     }
-    image = Oriented(image, orientation);
-    return true;
+    decoded.Image = Oriented(stored.Image, stored.Orientation);
+    return decoded;
 }
 
 } // namespace pellarino

@@ -19,21 +19,36 @@ bool ReadJpegHeader(std::FILE* file, TJpegHeader& header, int& errorCode);
 // The same over bytes in memory, such as the start of a file.
 bool ReadJpegHeader(const unsigned char* data, std::size_t size, TJpegHeader& header, int& errorCode);
 
-// The error code DecodeJpeg gives for a picture with more scans than JpegMaxScans allows.
-inline constexpr int kJpegTooManyScans = -1;
-// The error code DecodeJpeg gives when it was called off.
-inline constexpr int kJpegCancelled = -2;
+// The most scans a progressive picture of that size may have.
 int JpegMaxScans(int width, int height);
 
-// Decodes with the smallest DCT scale that still covers target, so a photo shown on a small
+// What a decoding is asked for.
+struct TJpegRequest {
+    // The size the picture is shown at, as it stands upright.
+    QSize Target;
+    // Stops the decoding soon after it turns true.
+    const std::atomic<bool>* Cancel = nullptr;
+    // The whole photo is decoded with its longer side at least this long where the photo has
+    // that many pixels (for the desktop's thumbnail written of it).
+    int WholeLongerSide = 0;
+};
+
+enum class TJpegOutcome { Decoded, Cancelled, TooManyScans, Damaged };
+struct TJpegDecoded {
+    TJpegOutcome Outcome = TJpegOutcome::Damaged;
+    // libjpeg's message code when Damaged.
+    int ErrorCode = 0;
+    QImage Image;
+    // The thumbnail inside the file was decoded, not the photo.
+    bool FromThumbnail = false;
+};
+
+// Decodes with the smallest DCT scale that still covers the target, so a photo shown on a small
 // card costs little more than its entropy decoding; where the EXIF data holds a thumbnail that
-// covers target with the photo's proportions, that is decoded instead. A photo's EXIF orientation is applied, so
-// it stands upright as every picture viewer shows it; the file is never changed. The decoding
-// stops soon after cancel (when given) turns true.
-// fromThumbnail, when given, tells whether the thumbnail was decoded; the whole photo is decoded
-// with its longer side at least wholeLongerSide pixels where the photo has that many.
-bool DecodeJpeg(std::FILE* file, QSize target, QImage& image, int& errorCode, const std::atomic<bool>* cancel = nullptr,
-                bool* fromThumbnail = nullptr, int wholeLongerSide = 0);
+// covers the target with the photo's proportions, that is decoded instead. A photo's EXIF
+// orientation is applied, so it stands upright as every picture viewer shows it; the file is
+// never changed.
+TJpegDecoded DecodeJpeg(std::FILE* file, const TJpegRequest& request);
 
 // Where an APP1 segment's EXIF data holds a thumbnail (a JPEG of its own, in IFD1): its offset in
 // data and its length. False when it holds none or the directories are damaged.

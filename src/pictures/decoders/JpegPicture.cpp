@@ -7,10 +7,9 @@ namespace pellarino {
 
 namespace {
 
+// libjpeg's message code for a damaged file.
 TPictureFailure JpegFailure(int code, const std::string& shownName)
 {
-    if (code == kJpegTooManyScans)
-        return TPictureFailure::Of(TFailureKind::TooLarge, TFailureDetail::TooManyScans, shownName);
     auto failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::JpegError, shownName);
     failure.Code = code;
     return failure;
@@ -26,20 +25,25 @@ public:
         TPictureFile file(FPath, FShownName);
         if (QImage thumbnail = SharedThumbnail(*FStore, FPath, file, size); !thumbnail.isNull())
             return thumbnail;
-        QImage image;
-        int code = 0;
-        bool fromThumbnail = false;
         // Where the desktop keeps thumbnails, large enough for a "large" one, which is then
         // written for it (a photo of 2048 pixels and more gives that at the smallest scale).
-        const int forThumbnail = FStore->Thumbnails() ? TSharedThumbnails::kWrittenSide : 0;
-        if (!DecodeJpeg(file.Stream(), size, image, code, cancel, &fromThumbnail, forThumbnail)) {
-            if (code == kJpegCancelled)
-                ThrowIfCancelled(cancel, FShownName);
-            throw EPictureFailure(JpegFailure(code, FShownName));
+        const TJpegRequest request{.Target = size, .Cancel = cancel,
+                                   .WholeLongerSide = FStore->Thumbnails() ? TSharedThumbnails::kWrittenSide : 0};
+        TJpegDecoded decoded = DecodeJpeg(file.Stream(), request);
+        switch (decoded.Outcome) {
+        case TJpegOutcome::Decoded:
+            break;
+        case TJpegOutcome::Cancelled:
+            ThrowIfCancelled(cancel, FShownName);
+            [[fallthrough]];
+        case TJpegOutcome::Damaged:
+            throw EPictureFailure(JpegFailure(decoded.ErrorCode, FShownName));
+        case TJpegOutcome::TooManyScans:
+            throw EPictureFailure(TPictureFailure::Of(TFailureKind::TooLarge, TFailureDetail::TooManyScans, FShownName));
         }
-        if (!fromThumbnail)
-            ShareThumbnail(*FStore, FPath, file, image);
-        return image;
+        if (!decoded.FromThumbnail)
+            ShareThumbnail(*FStore, FPath, file, decoded.Image);
+        return std::move(decoded.Image);
     }
 };
 
