@@ -7,7 +7,7 @@ namespace pellarino {
 
 namespace {
 
-// The sort of failure the last-resort report names, as the long-standing messages had it.
+// The sort of failure the last-resort report names: the kind of error each message is raised as.
 std::string ErrorKindOf(const TPictureFailure& failure)
 {
     switch (failure.Detail) {

@@ -17,8 +17,6 @@
 
 namespace pellarino {
 
-TfrmAbout* frmAbout = nullptr;
-
 namespace {
 
 // Raised inner and lowered outer bevel.
@@ -50,7 +48,6 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, const char* name, int le
 TfrmAbout::TfrmAbout(QWidget* owner, const QString& executable)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    frmAbout = this;
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Info"));
     ApplyWindowFont(this);
@@ -97,11 +94,7 @@ TfrmAbout::TfrmAbout(QWidget* owner, const QString& executable)
     RunHandler([&] { FormCreate(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable); });
 }
 
-TfrmAbout::~TfrmAbout()
-{
-    if (frmAbout == this)
-        frmAbout = nullptr;
-}
+TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::FormCreate(const QString& executable)
 {

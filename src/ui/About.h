@@ -13,7 +13,6 @@ namespace pellarino {
 
 class TImage;
 
-
 // The about window "Info": picture, product name, version, maker and address.
 class TfrmAbout : public QDialog {
     Q_OBJECT
@@ -37,7 +36,5 @@ protected:
 private:
     void FormCreate(const QString& executable);
 };
-
-extern TfrmAbout* frmAbout;
 
 } // namespace pellarino

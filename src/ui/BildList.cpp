@@ -69,7 +69,7 @@ TfrmBildList::TfrmBildList(QWidget* owner, TPictureStorePtr pictures) : QDialog(
     setObjectName(QStringLiteral("frmBildList"));
     setWindowTitle(QStringLiteral("Bilderliste bearbeiten"));
     ApplyWindowFont(this);
-    // Client area of the designed 638 x 428 window.
+    // A client area of 630 x 394: room for the list and the preview beside it at the start.
     resize(630, 394);
     move(299, 286);
 
@@ -407,11 +407,11 @@ void TfrmBildList::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     const int bar = 41;
     Panel2->setGeometry(0, height() - bar, width(), bar);
-    // Designed for a client width of 630: "Speichern" at 460 and "Abbrechen" at 548, both keeping
-    // their distance to the right edge as the window grows.
-    constexpr int kDesignedWidth = 630, kSaveLeft = 460, kCancelLeft = 548;
-    btnSave->move(width() - (kDesignedWidth - kSaveLeft), 9);
-    btnCancel->move(width() - (kDesignedWidth - kCancelLeft), 9);
+    // "Speichern" and "Abbrechen" keep their distance to the right edge as the window grows: at
+    // 460 and 548 in the first width of 630.
+    constexpr int kFirstWidth = 630, kSaveLeft = 460, kCancelLeft = 548;
+    btnSave->move(width() - (kFirstWidth - kSaveLeft), 9);
+    btnCancel->move(width() - (kFirstWidth - kCancelLeft), 9);
     Splitter1->setGeometry(0, 0, width(), height() - bar);
     FormResize();
 }

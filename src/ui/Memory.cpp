@@ -65,7 +65,7 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
     try {
         CreateControls();
         CreateMenus();
-        // Its size at design, and with it the first layout of its contents.
+        // The size a first start opens at, and with it the first layout of its contents.
         FBounds.Set(QRect(pos(), kDefaultWindowSize));
         CreateMediaPlayer();
     } catch (...) {

@@ -9,15 +9,12 @@
 
 namespace pellarino {
 
-TfrmUeberschrift* frmUeberschrift = nullptr;
-
 TfrmUeberschrift::TfrmUeberschrift(QWidget* owner) : QDialog(owner)
 {
-    frmUeberschrift = this;
     setObjectName(QStringLiteral("frmUeberschrift"));
     setWindowTitle(QStringLiteral("Neue Überschrift"));
     ApplyWindowFont(this);
-    // Client area of the designed 324 x 117 window.
+    // A client area of 316 x 90: one line to edit and the two buttons.
     resize(316, 90);
     move(488, 310);
 
@@ -44,11 +41,7 @@ TfrmUeberschrift::TfrmUeberschrift(QWidget* owner) : QDialog(owner)
     edtUeber->setFocus();
 }
 
-TfrmUeberschrift::~TfrmUeberschrift()
-{
-    if (frmUeberschrift == this)
-        frmUeberschrift = nullptr;
-}
+TfrmUeberschrift::~TfrmUeberschrift() = default;
 
 void TfrmUeberschrift::resizeEvent(QResizeEvent* event)
 {
@@ -57,10 +50,9 @@ void TfrmUeberschrift::resizeEvent(QResizeEvent* event)
     Panel2->setGeometry(0, height() - barHeight, width(), barHeight);
     Panel1->setGeometry(0, 0, width(), height() - barHeight);
     // "Abbruch" keeps its distance from the right edge, the field from the bottom of its area.
-    // Designed for a client width of 316 with "Abbruch" at 232, which keeps its distance to the
-    // right edge.
-    constexpr int kDesignedWidth = 316, kCancelLeft = 232;
-    btnCancel->move(width() - (kDesignedWidth - kCancelLeft), 8);
+    // At 232 in the first width of 316.
+    constexpr int kFirstWidth = 316, kCancelLeft = 232;
+    btnCancel->move(width() - (kFirstWidth - kCancelLeft), 8);
     edtUeber->move(edtUeber->x(), Panel1->height() - (49 - 13));
     FormResize();
 }

@@ -31,6 +31,4 @@ private:
     void FormResize();
 };
 
-extern TfrmUeberschrift* frmUeberschrift;
-
 } // namespace pellarino

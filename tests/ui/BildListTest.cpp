@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(boxes.Shown, QStringList());
     }
 
-    void TheWindowIsLaidOutAsDesigned()
+    void TheWindowIsLaidOutWithItsListPreviewAndButtons()
     {
         TGameFolder folder;
         folder.WriteList(kList);
