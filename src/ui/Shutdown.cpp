@@ -15,8 +15,10 @@ constexpr int kStepMs = 20;
 
 } // namespace
 
-TShutdown::TShutdown(QObject* parent) : QObject(parent)
+TShutdown::TShutdown(QObject* parent, std::function<qint64()> elapsedMs) : QObject(parent), FElapsedMs(std::move(elapsedMs))
 {
+    if (!FElapsedMs)
+        FElapsedMs = [this] { return FSince.elapsed(); };
     FTimer.setInterval(kStepMs);
     connect(&FTimer, &QTimer::timeout, this, &TShutdown::Step);
 }
@@ -34,7 +36,7 @@ void TShutdown::Request()
 
 void TShutdown::Step()
 {
-    if (FSince.elapsed() >= kGraceMs) {
+    if (FElapsedMs() >= kGraceMs) {
         FTimer.stop();
         // Ends every event loop, nested ones too, and makes new ones end at once; main()
         // then destroys the main window, which stores the settings.

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 namespace pellarino {
 
 // Ends the program when the system asks it to (a termination signal, the session's end) the
@@ -18,7 +20,8 @@ namespace pellarino {
 class TShutdown final : public QObject {
     Q_OBJECT
 public:
-    explicit TShutdown(QObject* parent = nullptr);
+    // elapsedMs: the milliseconds since the request, for tests; by default the real ones.
+    explicit TShutdown(QObject* parent = nullptr, std::function<qint64()> elapsedMs = {});
 
     // Starts taking the windows down; a second request changes nothing.
     void Request();
@@ -32,6 +35,7 @@ private:
 
     QTimer FTimer;
     QElapsedTimer FSince;
+    std::function<qint64()> FElapsedMs;
     bool FRequested = false;
 };
 

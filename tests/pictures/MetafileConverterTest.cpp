@@ -9,7 +9,6 @@
 #include <QFile>
 
 #include <atomic>
-#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PELLARINO_SANITIZER
@@ -94,13 +93,10 @@ TEST_F(MetafileConverterTest, TheConverterGetsOnlyItsPipesAMinimalEnvironmentAnd
 
 TEST_F(MetafileConverterTest, AConversionNoLongerWantedIsCalledOff)
 {
-    std::atomic<bool> cancel{false};
-    std::thread caller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        cancel = true;
-    });
-    std::string svg;
-    // Far beyond the test's own time limit: only calling it off ends it.
+    // Called off once the converter runs, which would sleep far beyond the test's own time
+    // limit: only calling it off ends it.
+    const std::atomic<bool> cancel{true};
+    std::string svg = "leftover";
     EXPECT_EQ(ConvertEmf("PELLARINO-TEST:schlafen", 600000, svg, &cancel), TConvertResult::Cancelled);
-    caller.join();
+    EXPECT_TRUE(svg.empty());
 }

@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(boxes.Shown, QStringList());
     }
 
-    void APictureSlowToDecodeHoldsTheWindowASecondAtMostBeforeEachPauseStep()
+    void APairsPauseBeginsWhileAPictureOfItIsStillDecoding()
     {
         // A metafile whose conversion never ends: it fails only when the converter's time is up.
         TGameFolder folder;
@@ -162,8 +162,9 @@ private slots:
         QVERIFY(test.Show());
         w.BuildBoard(2, 1);
         w.btnNeuClick();
-        // The window waits for the pictures of a move a second at most, then its pause goes on:
-        // when the first step comes, the conversion is still running.
+        // The window's wait for the pictures of a move is bounded, and its pause goes on: when
+        // the first step comes, the conversion is still running. (How long the wait is, is no
+        // matter for a test: no test measures time.)
         std::vector<bool> pendingAtStep;
         test.Pause.During = [&] { pendingAtStep.push_back(w.Board()->PicturePending(1)); };
         QTest::mouseClick(w.Board(), Qt::LeftButton, {}, OnCard(w, 1));
