@@ -183,6 +183,49 @@ TEST_F(PictureTest, ACmykJpegShowsItsColours)
     }
 }
 
+namespace {
+
+// A photo's worth of detail, so most of its JPEG is picture data: seeded noise.
+QImage Noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, state >> 8 | 0xFF000000u);
+        }
+    return image;
+}
+
+} // namespace
+
+TEST_F(PictureTest, AJpegWithPartOfItsDataMissingIsDamagedAndOneWithHarmlessWarningsDraws)
+{
+    const std::string whole = fixtures::Jpeg(Noise(400, 300));
+    const std::string progressive = fixtures::ProgressiveJpeg(Noise(400, 300));
+    const std::string jpegEof = "JPEG-Fehler #" + std::to_string(JWRN_JPEG_EOF);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::string Failure; // empty: it draws
+    } cases[] = {
+        {"halb.jpg", whole.substr(0, whole.size() / 2), jpegEof},
+        {"fast.jpg", whole.substr(0, whole.size() - 100), jpegEof},
+        {"halb-progressiv.jpg", progressive.substr(0, progressive.size() / 2), jpegEof},
+        // Bytes between the picture data and the end marker, as some cameras write them.
+        {"extra.jpg", whole.substr(0, whole.size() - 2) + "\x12\x34\x56" + whole.substr(whole.size() - 2), ""},
+        {"ganz.jpg", whole, ""},
+    };
+    for (const auto& c : cases) {
+        Dir.Write(c.Name, c.Bytes);
+        TPictureRef picture;
+        ASSERT_NO_THROW(picture = Load(c.Name)) << c.Name;
+        const std::string failure = FailureOf([&] { fixtures::Rendered(*picture, QSize(400, 300)); });
+        EXPECT_EQ(failure, c.Failure.empty() ? "(no failure)" : c.Failure) << c.Name;
+    }
+}
+
 TEST_F(PictureTest, AJpegWithTooManyScansIsRefusedWhenDrawnAndAPlainProgressiveOneDraws)
 {
     const QImage image = fixtures::Pattern(64, 48, QColor(0x42A5F5));

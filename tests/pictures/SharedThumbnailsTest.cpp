@@ -163,6 +163,17 @@ TEST_F(SharedThumbnailsTest, APhotoDecodedWholeLeavesALargeThumbnailOnlyItsUserR
     EXPECT_FALSE(Thumbnails->Find(Photo, std::stoll(MTime), std::stoll(Size), QSize(128, 96)).isNull());
 }
 
+TEST_F(SharedThumbnailsTest, APhotoNotReadWholeLeavesNoThumbnail)
+{
+    // A download broken off: its card fails, and no thumbnail of the half photo is written.
+    const std::string whole = fixtures::Jpeg(fixtures::Pattern(640, 480, Qt::darkGreen));
+    Dir.Write("halb.jpg", whole.substr(0, whole.size() / 2));
+    EXPECT_THROW(fixtures::Rendered(*LoadPicture(Store, "halb.jpg"), QSize(64, 48)), EPictureFailure);
+    EXPECT_TRUE(QDir(QString::fromStdString(Dir.Path("cache/thumbnails/large")))
+                    .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+
 TEST_F(SharedThumbnailsTest, ACacheThatCannotTakeTheThumbnailChangesNothingForThePlayer)
 {
     const struct {

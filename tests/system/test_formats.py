@@ -94,13 +94,19 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         self.write_settings([("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", size[0]), ("Hoehe", size[1]),
                              ("Top", 40), ("Left", 40), ("Width", bounds[0]), ("Height", bounds[1])])
 
-    def start_board(self, size=(4, 3)):
+    def start_board(self, size=(4, 3), dealt=None):
+        """Starts the game and deals: every card shows its back, or as many as dealt says (an
+        odd board leaves a card out)."""
         self.start()
         window = self.main_window()
         board = Board(self.screen, window, cols=size[0], rows=size[1])
         left = self.screen.geometry(window)[0]
         choose((left + 62, board.menu_y), (left + 90, board.menu_item(0)))  # "Spiel", "Start"
-        self.assertTrue(wait_dealt(self.screen, board), "dealt")
+        if dealt is None:
+            self.assertTrue(wait_dealt(self.screen, board), "dealt")
+        else:
+            backs = lambda: sum(is_back(self.screen, board, c) for c in board.cards()) == dealt
+            self.assertTrue(wait_until(backs, 10), "dealt")
         return window, board
 
     def turn_all(self, board):
@@ -309,6 +315,35 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         screenshot(os.path.join(self.shots, "halb-ende.png"))
         self.assertEqual([c for c in board.cards() if is_back(self.screen, board, c)], failing, "only the cut photos are left")
         self.assertIsNone(self.screen.find("Pellarino", timeout=0.5), "no message left open")
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_jpeg_cut_in_half_is_damaged_stays_face_down_and_leaves_no_thumbnail(self):
+        # A broken-off download of a photo: on a 3 x 3 board its cards are too large for any
+        # thumbnail, so the photo itself is read, and its missing half counts as damage.
+        with open(os.path.join(self.made, "foto-a.jpg"), "rb") as f:
+            data = f.read()
+        os.makedirs(os.path.join(self.folder, "Bilder"), exist_ok=True)
+        cut = os.path.join(self.folder, "Bilder", "halb.jpg")
+        with open(cut, "wb") as f:
+            f.write(data[:len(data) // 2])
+        self.use(("rot.png", "orange.gif", "gelb.tif", "halb.jpg"), size=(3, 3), bounds=(640, 560))
+        window, board = self.start_board(size=(3, 3), dealt=8)
+        self.turn_all(board)
+        self.dismiss_box()
+        failing = [card for card in board.cards() if is_back(self.screen, board, card)]
+        screenshot(os.path.join(self.shots, "halb-jpeg.png"))
+        self.assertEqual(len(failing), 2, "the cut photo's two cards, and no other")
+        self.turn_all(board)  # face down again; the cut photo is tried once more: again its box
+        self.dismiss_box()
+        self.assertTrue(wait_until(lambda: sum(is_back(self.screen, board, c) for c in board.cards()) == 8, 5), "face down")
+        # Turned on its own, it says so and goes face down again.
+        click(*board.centre(failing[0]))
+        self.dismiss_box()
+        self.assertTrue(wait_until(lambda: is_back(self.screen, board, failing[0]), 2), "face down after its message")
+        large = os.path.join(self.tmp, "cache", "thumbnails", "large")
+        thumbnail = os.path.join(large, hashlib.md5(glib_uri(os.path.realpath(cut)).encode()).hexdigest() + ".png")
+        self.assertFalse(os.path.exists(thumbnail), "a thumbnail of the half photo")
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
 

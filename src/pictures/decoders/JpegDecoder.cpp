@@ -24,6 +24,9 @@ constexpr int kCancelled = -2;
 struct TErrorManager {
     jpeg_error_mgr Base;
     std::jmp_buf Jump;
+    // The first warning that means part of the picture's data is missing: libjpeg goes on past
+    // it and fills what is missing with grey, which would show as a sound picture.
+    int MissingData = 0;
 };
 
 void ErrorExit(j_common_ptr info)
@@ -34,10 +37,27 @@ void ErrorExit(j_common_ptr info)
 
 void SilentMessage(j_common_ptr) {}
 
+// Warnings are counted, and those that mean lost data noted: the file ends early
+// (JWRN_JPEG_EOF, a broken download), a segment ends before its data (JWRN_HIT_MARKER), a
+// restart marker is missing and the data up to the next one is skipped (JWRN_MUST_RESYNC).
+// Others are passed over: extraneous bytes before a marker, an unknown JFIF revision or Adobe
+// transform, a damaged colour profile leave the picture's data whole, and many cameras write
+// them.
+void NoteMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    auto* manager = reinterpret_cast<TErrorManager*>(info->err);
+    ++manager->Base.num_warnings;
+    const int code = manager->Base.msg_code;
+    if (!manager->MissingData && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC))
+        manager->MissingData = code;
+}
+
 // Runs body(info) on a new decompressor, which is destroyed afterwards. libjpeg leaves body by
 // longjmp on damaged data, so no C++ object with a destructor may live in body's frames; the
-// failure then gives libjpeg's message code. body gives false for failures of its own (and sets
-// errorCode itself).
+// failure then gives libjpeg's message code, as does a warning of missing data once body is
+// done. body gives false for failures of its own (and sets errorCode itself).
 template <typename TBody>
 bool WithDecompressor(int& errorCode, const TBody& body)
 {
@@ -46,14 +66,21 @@ bool WithDecompressor(int& errorCode, const TBody& body)
     info.err = jpeg_std_error(&errors.Base);
     errors.Base.error_exit = ErrorExit;
     errors.Base.output_message = SilentMessage;
+    errors.Base.emit_message = NoteMessage;
+    errors.MissingData = 0;
     jpeg_create_decompress(&info);
     if (setjmp(errors.Jump)) {
         errorCode = errors.Base.msg_code;
         jpeg_destroy_decompress(&info);
         return false;
     }
-    const bool ok = body(info);
+    bool ok = body(info);
     jpeg_destroy_decompress(&info);
+    // A picture with data missing is damaged, as libjpeg's errors are, with the warning's code.
+    if (ok && errors.MissingData) {
+        errorCode = errors.MissingData;
+        ok = false;
+    }
     return ok;
 }
 
