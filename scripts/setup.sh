@@ -24,9 +24,9 @@ packages=(
 )
 windows=(
   # cross-building the Windows game and its libraries from Debian's sources (the assembler for
-  # libjpeg-turbo's SIMD code, the sources' download and unpacking), running it under Wine, and
+  # libjpeg-turbo's SIMD code, unpacking the sources apt fetches), running it under Wine, and
   # GoogleTest's sources for its tests
-  g++-mingw-w64-x86-64-posix nasm curl ca-certificates xz-utils wine wine64 googletest
+  g++-mingw-w64-x86-64-posix nasm xz-utils wine wine64 googletest
 )
 [ "${1:-all}" = windows ] && packages+=("${windows[@]}")
 if [ "${1:-all}" != play ] && [ "${1:-all}" != windows ]; then

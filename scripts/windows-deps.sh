@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libraries the Windows game needs with mingw-w64, from the sources of the packages
 # Debian 12 ships: libjpeg-turbo, SDL2, SDL2_mixer (MP3 through its own decoder) and Qt base
-# (Core, Gui, Widgets, Test; the Windows and offscreen platforms). The sources are fetched from
-# Debian's archive and checked against the checksums below. (Qt SVG is not needed: the Windows
-# game draws its metafiles as bitmaps and carries its icon as pictures.)
+# (Core, Gui, Widgets, Test; the Windows and offscreen platforms). The sources are fetched with
+# apt-get source through this machine's own apt sources (their deb-src twins, in an apt
+# configuration of this script's own, so the machine's is left alone), and checked against the
+# checksums below. (Qt SVG is not needed: the Windows game draws its metafiles as bitmaps and
+# carries its icon as pictures.)
 #
 # The result is kept in a cache folder outside the repository, one folder per set of versions
 # (and per revision of this recipe), so only the first run on a machine pays (about an hour on
@@ -12,18 +14,18 @@
 # folder the libraries are installed to as its last line.
 #   windows-deps.sh            build what is missing
 #   windows-deps.sh --prefix   only print where the libraries are (or will be)
+#   windows-deps.sh --sources  only fetch the sources
 # PELLARINO_WINDOWS_CACHE overrides the cache folder (default ~/.cache/pellarino/windows).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
-archive=http://deb.debian.org/debian/pool/main
-# name, Debian version, file in the archive, its SHA-256 (from the source package's .dsc)
+# source package, Debian version, its original tarball, the tarball's SHA-256 (from the .dsc)
 sources=(
-  "libjpeg-turbo 1:2.1.5-2 libj/libjpeg-turbo/libjpeg-turbo_2.1.5.orig.tar.gz 254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c"
-  "libsdl2 2.26.5+dfsg-1 libs/libsdl2/libsdl2_2.26.5+dfsg.orig.tar.gz b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3"
-  "libsdl2-mixer 2.6.2+dfsg-2 libs/libsdl2-mixer/libsdl2-mixer_2.6.2+dfsg.orig.tar.xz 648d9545a92a4839b5edecc775d54608516bc8963d609a8d2193df94518ca072"
-  "qt6-base 6.4.2+dfsg-10 q/qt6-base/qt6-base_6.4.2+dfsg.orig.tar.xz 4f14b89a9463a540fd84a6718b8519a2297119b454ef547721015a9e9019ae9e"
+  "libjpeg-turbo 1:2.1.5-2 libjpeg-turbo_2.1.5.orig.tar.gz 254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c"
+  "libsdl2 2.26.5+dfsg-1 libsdl2_2.26.5+dfsg.orig.tar.gz b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3"
+  "libsdl2-mixer 2.6.2+dfsg-2 libsdl2-mixer_2.6.2+dfsg.orig.tar.xz 648d9545a92a4839b5edecc775d54608516bc8963d609a8d2193df94518ca072"
+  "qt6-base 6.4.2+dfsg-10 qt6-base_6.4.2+dfsg.orig.tar.xz 4f14b89a9463a540fd84a6718b8519a2297119b454ef547721015a9e9019ae9e"
 )
 # Raised whenever the way the libraries are built changes, so an older build is not taken.
 recipe=1
@@ -46,16 +48,47 @@ mkdir -p "$cache/sources" "$home"
 cp "$top/cmake/mingw-w64.cmake" "$home/mingw-w64.cmake"
 export PELLARINO_WINDOWS_PREFIX="$prefix"
 
-fetch() { # name -> path of the checked download
+# An apt of this script's own: the machine's configured sources as deb-src, its own lists and
+# downloads; the machine's trusted keys check the indices as for every apt-get.
+apt_ready=
+private_apt() {
+  [ -n "$apt_ready" ] && return
+  local aptdir="$cache/apt" list parts file n=0
+  rm -rf "$aptdir"
+  mkdir -p "$aptdir/sources.list.d" "$aptdir/lists/partial" "$aptdir/archives/partial"
+  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+  for file in "$list" "$parts"/*.list "$parts"/*.sources; do
+    [ -f "$file" ] || continue
+    n=$((n + 1))
+    case "$file" in
+      *.sources) sed -E 's/^Types:.*/Types: deb-src/' "$file" >"$aptdir/sources.list.d/$n.sources" ;;
+      *) sed -nE 's/^deb[[:space:]]/deb-src /p' "$file" >"$aptdir/sources.list.d/$n.list" ;;
+    esac
+  done
+  cat >"$aptdir/apt.conf" <<CONF
+Dir::Etc::sourcelist "/dev/null";
+Dir::Etc::sourceparts "$aptdir/sources.list.d";
+Dir::State::lists "$aptdir/lists";
+Dir::Cache::archives "$aptdir/archives";
+Dir::State::status "/dev/null";
+APT::Sandbox::User "$(id -un)";
+CONF
+  export APT_CONFIG="$aptdir/apt.conf"
+  apt-get update -qq -o Acquire::IndexTargets::deb-src::Sources::DefaultEnabled=true >/dev/null
+  apt_ready=1
+}
+
+fetch() { # name -> path of the checked original tarball
   local s name version file sum
   for s in "${sources[@]}"; do
     read -r name version file sum <<<"$s"
     [ "$name" = "$1" ] || continue
-    local out="$cache/sources/${file##*/}"
+    local out="$cache/sources/$file"
     if [ ! -f "$out" ] || ! echo "$sum  $out" | sha256sum -c --quiet - 2>/dev/null; then
-      curl -fsSL --retry 3 -o "$out.part" "$archive/$file"
-      echo "$sum  $out.part" | sha256sum -c --quiet -
-      mv "$out.part" "$out"
+      private_apt
+      # apt checks each file against the signed index; the tarball is checked once more below.
+      (cd "$cache/sources" && apt-get source -qq --download-only "$name=$version" >/dev/null)
+      echo "$sum  $out" | sha256sum -c --quiet -
     fi
     echo "$out"
     return
@@ -161,6 +194,14 @@ copy_licenses() {
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$out/mingw-w64/gcc-runtime.txt"
   cp /usr/share/doc/mingw-w64-common/copyright "$out/mingw-w64/mingw-w64.txt"
 }
+
+if [ "${1:-}" = --sources ]; then
+  for s in "${sources[@]}"; do
+    read -r name _ <<<"$s"
+    fetch "$name" >/dev/null
+  done
+  exit 0
+fi
 
 step libjpeg-turbo build_jpeg
 step libsdl2 build_sdl2
