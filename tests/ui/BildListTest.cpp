@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -487,29 +489,51 @@ private slots:
         QVERIFY2(fileNameLabel.startsWith(QStringLiteral("Dateiname")), qPrintable(fileNameLabel));
     }
 
-    void TheDialogsPreviewKeepsThePicturesProportions()
+    void TheDialogsPreviewKeepsThePicturesProportionsAndSaysItsSizeOrWhyItFails()
     {
         TGameFolder folder;
-        // A wide photo, green, through the preview of the dialog.
+        // A wide photo, green, and random bytes under a photo's name, through the dialog's preview.
         const QString photo = folder.Path(QStringLiteral("Bilder/breit.png"));
         QVERIFY(fixtures::WriteFile(photo, fixtures::Encoded(fixtures::Pattern(400, 200, QColor(0x43A047)), "png")));
+        const QString broken = folder.Path(QStringLiteral("Bilder/kaputt.jpg"));
+        QVERIFY(fixtures::WriteFile(broken, std::string(3000, '\x5a')));
         QImage shown;
         QColor face;
+        QString size, failure, sidebarName;
+        int nameWidth = 0, otherWidths = 0, listWidth = 0;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             const auto close = qScopeGuard([dialog] { dialog->reject(); });
             auto* preview = dialog->findChild<TImage*>(QStringLiteral("PicPreview"));
-            auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            auto* caption = dialog->findChild<QLabel*>(QStringLiteral("PicPreviewCaption"));
+            auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
             auto* model = dialog->findChild<QFileSystemModel*>();
-            QVERIFY(preview && files && model);
+            QVERIFY(preview && caption && files && model);
             // The file as the user picks it in the list, once the list has read the folder.
             QTRY_VERIFY_WITH_TIMEOUT(model->index(photo).isValid(), 10000);
             files->setCurrentIndex(model->index(photo));
             QTRY_VERIFY_WITH_TIMEOUT(preview->HasPicture(), 10000);
             QVERIFY(preview->WaitForPicture(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(!caption->text().isEmpty(), 10000);
             shown = preview->grab().toImage();
             face = preview->palette().color(QPalette::Window);
+            size = caption->text();
+            files->setCurrentIndex(model->index(broken));
+            QTRY_VERIFY_WITH_TIMEOUT(!caption->text().isEmpty(), 10000);
+            failure = caption->text();
+            // The list's names take the free width.
+            auto* header = qobject_cast<QTreeView*>(files)->header();
+            nameWidth = header->sectionSize(0);
+            for (int section = 1; section < header->count(); ++section)
+                otherWidths += header->isSectionHidden(section) ? 0 : header->sectionSize(section);
+            listWidth = files->viewport()->width();
+            // The side bar names its places anew whenever the folder is read; the game's stays
+            // told apart.
+            auto* sidebar = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+            QVERIFY(sidebar);
+            sidebar->model()->setData(sidebar->model()->index(0, 0), QStringLiteral("Bilder"), Qt::DisplayRole);
+            sidebarName = sidebar->model()->index(0, 0).data().toString();
         });
         QVERIFY(!RunPicDialog(nullptr, std::make_shared<TPictureStore>()).has_value());
         QVERIFY(!shown.isNull());
@@ -520,6 +544,12 @@ private slots:
         QCOMPARE(shown.pixelColor(w / 2, h - 3), face);
         const QColor middle = shown.pixelColor(4, h / 2);
         QVERIFY2(qAbs(middle.green() - 0xA0) < 24 && middle.red() < 0x60, qPrintable(middle.name()));
+        QCOMPARE(size, QStringLiteral("400 × 200 Pixel"));
+        QVERIFY2(failure.startsWith(QStringLiteral("JPEG-Fehler #")), qPrintable(failure));
+        // No part of the list stays empty beside the columns, and the names have the most of it.
+        QVERIFY2(nameWidth > otherWidths && nameWidth + otherWidths >= listWidth - 1,
+                 qPrintable(QStringLiteral("%1 and %2 of %3").arg(nameWidth).arg(otherWidths).arg(listWidth)));
+        QCOMPARE(sidebarName, QStringLiteral("Bilder des Spiels"));
     }
 
     void FilesAndFoldersDroppedOnTheListAreAddedInTheirOrder()

@@ -2,6 +2,7 @@
 #include "Image.h"
 
 #include "DecodeQueue.h"
+#include "PictureFailure.h"
 #include "WindowLook.h"
 
 #include <QPainter>
@@ -89,12 +90,17 @@ void TImage::Decoded(const TDecoded& result)
     if (outcome == TPictureSlot::TDecodedFor::Other)
         return;
     update();
-    if (outcome != TPictureSlot::TDecodedFor::Failed)
+    if (outcome != TPictureSlot::TDecodedFor::Failed) {
+        if (HasPicture())
+            emit Shown(FSlot.Picture()->NaturalSize());
         return;
-    if (FQuiet)
+    }
+    if (FQuiet) {
+        emit Failed(QString::fromStdString(FailureMessage(*result.Failure)));
         QTimer::singleShot(0, this, &QWidget::hide);
-    else
+    } else {
         TPictureSlot::ReportFailure(*result.Failure);
+    }
 }
 
 bool TImage::WaitForPicture(int timeoutMs)

@@ -40,6 +40,12 @@ public:
     // given (-1: no limit). For tests.
     bool WaitForPicture(int timeoutMs = -1);
 
+signals:
+    // The picture is drawn: its own size, as shown.
+    void Shown(QSize natural);
+    // A quiet control's picture failed while it was decoded: the failure's message.
+    void Failed(const QString& message);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
