@@ -24,6 +24,9 @@ const TValue kValues[] = {
     {"Left", [](const ISettingsTarget& t) { return std::int32_t{t.Left()}; }, [](ISettingsTarget& t, std::int32_t v) { t.SetLeft(v); }},
     {"Width", [](const ISettingsTarget& t) { return std::int32_t{t.Width()}; }, [](ISettingsTarget& t, std::int32_t v) { t.SetWidth(v); }},
     {"Height", [](const ISettingsTarget& t) { return std::int32_t{t.Height()}; }, [](ISettingsTarget& t, std::int32_t v) { t.SetHeight(v); }},
+    // Appended: older versions read the eight above and ignore it.
+    {"IsZuschneiden", [](const ISettingsTarget& t) { return std::int32_t{t.CropChecked() ? 1 : 0}; },
+     [](ISettingsTarget& t, std::int32_t v) { t.SetCropChecked(v == 1); }},
 };
 
 } // namespace

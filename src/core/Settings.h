@@ -44,14 +44,18 @@ public:
     virtual void SetWidth(int width) = 0;
     virtual int Height() const = 0;
     virtual void SetHeight(int height) = 0;
+    // "Fotos zuschneiden": the cards' photos cover them with their proportions kept.
+    virtual bool CropChecked() const = 0;
+    virtual void SetCropChecked(bool checked) = 0;
 };
 
-// Reads the eight values in order, applying each at once, and stops silently at the first one
-// that is missing, not a DWORD or longer than 4 bytes. A board size the size dialog could never
-// give (only an outside edit makes one) is replaced by 5 x 4.
+// Reads the values in order, applying each at once, and stops silently at the first one that is
+// missing, not a DWORD or longer than 4 bytes. The ninth, "IsZuschneiden", comes last, so the
+// settings of a version without it read as before and leave it off. A board size the size dialog
+// could never give (only an outside edit makes one) is replaced by 5 x 4.
 void LoadStoredSettings(ISettingsStore& store, ISettingsTarget& target);
 
-// Writes the eight values in order and stops silently at the first failed write.
+// Writes the values in order and stops silently at the first failed write.
 void SaveStoredSettings(ISettingsStore& store, const ISettingsTarget& target);
 
 } // namespace pellarino

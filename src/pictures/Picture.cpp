@@ -10,6 +10,7 @@
 #include "SharedThumbnails.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace pellarino {
@@ -23,11 +24,11 @@ std::string SourceKey(const std::string& identity)
     return "source|" + identity;
 }
 
-std::string RenderKey(const std::string& identity, QSize size)
+std::string RenderKey(const std::string& identity, QSize size, TPicture::TFit fit)
 {
     std::string key;
     key.reserve(identity.size() + 32);
-    key.append("render|");
+    key.append(fit == TPicture::TFit::Cover ? "cover|" : "render|");
     key.append(identity);
     char digits[24];
     key += '|';
@@ -54,6 +55,21 @@ QImage Stretched(const QImage& image, QSize size)
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The middle of the picture with size's proportions: as much as fits, the rest cut off evenly on
+// two sides. natural is the picture's own size: a source kept for a card larger than the picture
+// is stretched to cover the card, so the cut is measured in the picture and mapped onto it.
+QImage CutToProportions(const QImage& source, QSize natural, QSize size)
+{
+    if (!natural.isValid() || natural.isEmpty())
+        natural = source.size();
+    const QSize kept = size.scaled(natural, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const double sx = static_cast<double>(source.width()) / natural.width();
+    const double sy = static_cast<double>(source.height()) / natural.height();
+    const QRect cut(qRound((natural.width() - kept.width()) / 2.0 * sx), qRound((natural.height() - kept.height()) / 2.0 * sy),
+                    std::max(1, qRound(kept.width() * sx)), std::max(1, qRound(kept.height() * sy)));
+    return cut == source.rect() ? source : source.copy(cut.intersected(source.rect()));
+}
+
 // What is kept of a picture decoded for drawing at size: up to twice as large where the decoding
 // gave that much (a JPEG's scale, a photo decoded whole), so a window grown a little draws its
 // cards from what is kept instead of decoding every file again. (Twice, as a card's picture grows
@@ -72,9 +88,10 @@ struct TRender {
 };
 
 std::shared_ptr<const QImage> RenderFrom(TPictureStore& store, const std::shared_ptr<const QImage>& source,
-                                         const std::string& key, QSize size)
+                                         const std::string& key, QSize size, TPicture::TFit fit, QSize natural)
 {
-    auto render = std::make_shared<const TRender>(TRender{Stretched(*source, size), source});
+    const QImage& from = fit == TPicture::TFit::Cover ? CutToProportions(*source, natural, size) : *source;
+    auto render = std::make_shared<const TRender>(TRender{Stretched(from, size), source});
     std::shared_ptr<const QImage> image(render, &render->Image);
     store.Keep(key, image, CostOf(render->Image));
     return image;
@@ -114,13 +131,13 @@ private:
 
 } // namespace
 
-std::shared_ptr<const QImage> TPicture::RenderedFromSource(QSize size) const
+std::shared_ptr<const QImage> TPicture::RenderedFromSource(QSize size, TFit fit) const
 {
-    const std::string key = RenderKey(FIdentity, size);
+    const std::string key = RenderKey(FIdentity, size, fit);
     if (auto render = FStore->Find<QImage>(key))
         return render;
     const auto source = FStore->Find<QImage>(SourceKey(FIdentity));
-    return source && Covers(*source, size) ? RenderFrom(*FStore, source, key, size) : nullptr;
+    return source && Covers(*source, size) ? RenderFrom(*FStore, source, key, size, fit, NaturalSize()) : nullptr;
 }
 
 std::shared_ptr<const QImage> TPicture::DecodeSource(QSize size, const std::atomic<bool>* cancel) const

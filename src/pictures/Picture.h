@@ -24,8 +24,11 @@ class TPicture {
 public:
     virtual ~TPicture() = default;
 
+    // How a render fills its size: stretched over it (the proportions not kept), or covering it
+    // with the proportions kept, centred and cut at the edges.
+    enum class TFit { Stretch, Cover };
     // The same, but only from a source already decoded: null when none covers size. Cheap.
-    std::shared_ptr<const QImage> RenderedFromSource(QSize size) const;
+    std::shared_ptr<const QImage> RenderedFromSource(QSize size, TFit fit = TFit::Stretch) const;
     // Decodes the source for drawing at size (at least as large as the source before) and keeps
     // it in the store. Safe on any thread. Throws EPictureFailure; its kind is Cancelled once
     // cancel turned true.

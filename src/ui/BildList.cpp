@@ -180,6 +180,11 @@ void TfrmBildList::CreateMenus()
     connect(deleteKey, &QShortcut::activated, this, Handler([this] { popDeleteClick(); }));
 }
 
+void TfrmBildList::SetWholePreview(bool whole)
+{
+    imgVorschau->SetProportional(whole);
+}
+
 TfrmBildList::~TfrmBildList()
 {
     if (frmBildList == this)

@@ -33,6 +33,10 @@ public:
     TfrmBildList(QWidget* owner, TPictureStorePtr pictures);
     ~TfrmBildList() override;
 
+    // The preview shows the whole picture with its proportions kept ("Fotos zuschneiden"), else
+    // stretched over its pane.
+    void SetWholePreview(bool whole);
+
     // The open-picture dialog and the heading dialog; tests answer them.
     std::function<std::optional<QString>()> OpenPicture;
     std::function<std::optional<QString>()> AskHeading;

@@ -215,6 +215,13 @@ void TfrmZoravel::CreateMenus()
         mnuMusikClick();
     }));
     Gre1 = Parameter1->addAction(QStringLiteral(" Größe ..."), this, Handler([this] { Gre1Click(); }));
+    // Off at first: the cards stretch their pictures unless a parent asks for this.
+    mnuZuschneiden = Parameter1->addAction(QStringLiteral("Fotos zuschneiden"));
+    mnuZuschneiden->setCheckable(true);
+    connect(mnuZuschneiden, &QAction::triggered, this, Handler([this] {
+        mnuZuschneiden->setChecked(!mnuZuschneiden->isChecked());
+        mnuZuschneidenClick();
+    }));
 
     Hilfe1 = bar->addAction(QStringLiteral("Hilfe"));
     connect(Hilfe1, &QAction::triggered, this, Handler([this] { Hilfe1Click(); }));
@@ -349,6 +356,11 @@ void TfrmZoravel::mnuMusikClick()
     FollowMusik();
 }
 
+void TfrmZoravel::mnuZuschneidenClick()
+{
+    SetCropChecked(!mnuZuschneiden->isChecked());
+}
+
 void TfrmZoravel::FollowMusik()
 {
     if (mnuMusik->isChecked())
@@ -363,6 +375,8 @@ void TfrmZoravel::mnuListebearbeitenClick()
     int result = QDialog::Rejected;
     {
         auto editor = std::make_unique<TfrmBildList>(this, FServices.Pictures);
+        // Where the cards keep the photos' proportions, the preview shows the whole photo so.
+        editor->SetWholePreview(mnuZuschneiden->isChecked());
         result = editor->exec();
     }
     // Rebuilding the board lays it out too.
@@ -488,6 +502,12 @@ void TfrmZoravel::PauseStep()
     FServices.Pause->Step();
 }
 
+bool TfrmZoravel::CropChecked() const { return mnuZuschneiden->isChecked(); }
+void TfrmZoravel::SetCropChecked(bool checked)
+{
+    mnuZuschneiden->setChecked(checked);
+    FBoard->SetFit(checked ? TPicture::TFit::Cover : TPicture::TFit::Stretch);
+}
 bool TfrmZoravel::MusikChecked() const { return mnuMusik->isChecked(); }
 void TfrmZoravel::SetMusikChecked(bool checked) { mnuMusik->setChecked(checked); }
 bool TfrmZoravel::NoDoublesChecked() const { return mnuNoDoubles->isChecked(); }

@@ -71,6 +71,7 @@ public:
     void mnuNoDoublesClick();
     void mnuMusikClick();
     void Gre1Click();
+    void mnuZuschneidenClick();
     void Hilfe1Click();
     void mnuEndeClick();
 
@@ -97,6 +98,7 @@ public:
     QAction* mnuNoDoubles = nullptr;
     QAction* mnuMusik = nullptr;
     QAction* Gre1 = nullptr;
+    QAction* mnuZuschneiden = nullptr;
     QMenu* popMemory = nullptr;
     QAction* popNeu = nullptr;
     QAction* Umdrehen1 = nullptr;
@@ -145,6 +147,8 @@ private:
     void SetWidth(int width) override;
     int Height() const override;
     void SetHeight(int height) override;
+    bool CropChecked() const override;
+    void SetCropChecked(bool checked) override;
 
     TZoravelServices FServices;
     std::unique_ptr<IPause> FOwnPause;

@@ -40,7 +40,7 @@ public:
 };
 
 struct TTarget final : ISettingsTarget {
-    bool Musik = true, NoDoubles = true;
+    bool Musik = true, NoDoubles = true, Crop = false;
     int C = 5, R = 4, T = 10, L = 20, W = 700, H = 600;
     bool MusikChecked() const override { return Musik; }
     void SetMusikChecked(bool v) override { Musik = v; }
@@ -58,6 +58,8 @@ struct TTarget final : ISettingsTarget {
     void SetWidth(int v) override { W = v; }
     int Height() const override { return H; }
     void SetHeight(int v) override { H = v; }
+    bool CropChecked() const override { return Crop; }
+    void SetCropChecked(bool v) override { Crop = v; }
 };
 
 TMemoryStore Stored(std::map<std::string, std::int32_t> values)
@@ -69,11 +71,12 @@ TMemoryStore Stored(std::map<std::string, std::int32_t> values)
 }
 
 const std::map<std::string, std::int32_t> kAll = {{"IsMusik", 0}, {"IsNoDoppelt", 0}, {"Breite", 8}, {"Hoehe", 6},
-                                                  {"Top", 50}, {"Left", 60}, {"Width", 900}, {"Height", 800}};
+                                                  {"Top", 50}, {"Left", 60}, {"Width", 900}, {"Height", 800},
+                                                  {"IsZuschneiden", 1}};
 
 } // namespace
 
-TEST(Settings, AllEightValuesAreApplied)
+TEST(Settings, AllValuesAreApplied)
 {
     auto store = Stored(kAll);
     TTarget target;
@@ -86,7 +89,27 @@ TEST(Settings, AllEightValuesAreApplied)
     EXPECT_EQ(target.L, 60);
     EXPECT_EQ(target.W, 900);
     EXPECT_EQ(target.H, 800);
+    EXPECT_TRUE(target.Crop);
     EXPECT_TRUE(store.Closed);
+}
+
+TEST(Settings, TheSettingsOfAVersionWithoutFotosZuschneidenReadAsBeforeAndLeaveItOff)
+{
+    auto all = kAll;
+    all.erase("IsZuschneiden");
+    auto store = Stored(all);
+    TTarget target;
+    target.Crop = true;
+    LoadStoredSettings(store, target);
+    EXPECT_EQ(target.H, 800);
+    EXPECT_TRUE(target.Crop) << "a missing value changes nothing: the window starts with it off";
+    for (const std::int32_t stored : {1, 0, 2}) {
+        auto withIt = Stored(kAll);
+        withIt.Values["IsZuschneiden"] = {TReadResult::Ok, stored};
+        TTarget fresh;
+        LoadStoredSettings(withIt, fresh);
+        EXPECT_EQ(fresh.Crop, stored == 1) << stored;
+    }
 }
 
 TEST(Settings, OnlyOneChecksAnOption)
@@ -157,13 +180,15 @@ TEST(Settings, AStoreThatCannotBeOpenedChangesNothing)
     EXPECT_TRUE(store.Written.empty());
 }
 
-TEST(Settings, SavingWritesAllEightInOrderAndStopsAtAFailedWrite)
+TEST(Settings, SavingWritesAllNineInOrderAndStopsAtAFailedWrite)
 {
     TMemoryStore store;
     TTarget target;
     target.Musik = false;
     SaveStoredSettings(store, target);
-    EXPECT_EQ(store.Written, (std::vector<std::string>{"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"}));
+    EXPECT_EQ(store.Written, (std::vector<std::string>{"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height",
+                                                       "IsZuschneiden"}));
+    EXPECT_EQ(store.Values["IsZuschneiden"].second, 0);
     EXPECT_EQ(store.Values["IsMusik"].second, 0);
     EXPECT_EQ(store.Values["IsNoDoppelt"].second, 1);
     EXPECT_EQ(store.Values["Width"].second, 700);

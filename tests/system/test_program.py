@@ -16,7 +16,7 @@ class ProgramTest(GameFolderTest):
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
         settings = self.read_settings()
-        for name in ("IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"):
+        for name in ("IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height", "IsZuschneiden"):
             self.assertIn('"%s"=dword:' % name, settings)
 
     def test_a_missing_list_shows_one_error_box_then_a_window_without_cards(self):

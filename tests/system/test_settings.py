@@ -28,7 +28,7 @@ class SettingsTest(GameFolderTest):
         self.assertEqual(stored["IsNoDoppelt"], 0)
         self.assertEqual((stored["Breite"], stored["Hoehe"]), (5, 4))
         self.assertEqual((stored["Width"], stored["Height"]), (800, 650))
-        self.assertEqual(set(stored), {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"})
+        self.assertEqual(set(stored), {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height", "IsZuschneiden"})
 
         # The next start applies them: the size directly, the options as they are stored again.
         self.start()

@@ -10,7 +10,7 @@ import unittest
 
 from pellarino_x import Board, GameFolderTest, choose, click, wait_dealt, wait_until
 
-NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"}
+NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height", "IsZuschneiden"}
 
 
 class SignalTest(GameFolderTest):

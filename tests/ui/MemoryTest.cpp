@@ -2,6 +2,7 @@
 #include "CardBoard.h"
 #include "MediaPlayer.h"
 #include "SettingsFixture.h"
+#include "PictureFixtures.h"
 #include "UiFixtures.h"
 
 #include <QContextMenuEvent>
@@ -68,6 +69,62 @@ private slots:
         QCOMPARE(test.MusicLog, (QStringList{"start", "start"}));
         // The card frames cover the media player control.
         QVERIFY(w.panMain->childAt(w.MediaPlayer1->geometry().center()) != w.MediaPlayer1);
+    }
+
+    void FotosZuschneidenCutsAPortraitPhotoOnALandscapeCardAndIsStored()
+    {
+        // A portrait photo in three bands: red above, green in the middle, blue below.
+        TGameFolder folder;
+        QImage photo(120, 360, QImage::Format_RGB32);
+        for (int band = 0; band < 3; ++band)
+            for (int y = band * 120; y < (band + 1) * 120; ++y)
+                for (int x = 0; x < 120; ++x)
+                    photo.setPixelColor(x, y, band == 0 ? Qt::red : band == 1 ? Qt::green : Qt::blue);
+        QVERIFY(fixtures::WriteFile(folder.Path(QStringLiteral("Bilder/hoch.png")), fixtures::Encoded(photo, "png")));
+        folder.WriteList("Bilder\\hoch.png\r\n");
+        {
+            TWindowUnderTest test(folder);
+            TfrmZoravel& w = *test.Window;
+            // The last entry of "Einstellungen", off at first.
+            QCOMPARE(w.Parameter1->actions().last(), w.mnuZuschneiden);
+            QCOMPARE(w.mnuZuschneiden->text(), QStringLiteral("Fotos zuschneiden"));
+            QVERIFY(w.mnuZuschneiden->isCheckable());
+            QVERIFY(!w.mnuZuschneiden->isChecked());
+            QVERIFY(test.Show());
+            // Two cards one above the other: each much wider than high.
+            w.BuildBoard(1, 2);
+            w.btnNeuClick();
+            w.btnAllClick();
+            // Card 1 as drawn; empty when its pictures never came.
+            const auto card = [&w]() -> QImage {
+                if (!w.Board()->WaitForPictures(10000))
+                    return QImage();
+                return w.Board()->grab(w.Board()->Card(1)->ImageRect().translated(-w.Board()->pos())).toImage();
+            };
+            const auto near = [](QColor seen, QColor wanted) {
+                return qAbs(seen.red() - wanted.red()) + qAbs(seen.green() - wanted.green()) + qAbs(seen.blue() - wanted.blue()) < 60;
+            };
+            // Stretched, as the cards draw by default: the whole photo, its bands flattened.
+            QImage shown = card();
+            QVERIFY2(shown.width() > 2 * shown.height(), "a landscape card, drawn");
+            QVERIFY(near(shown.pixelColor(shown.width() / 2, 2), Qt::red));
+            QVERIFY(near(shown.pixelColor(shown.width() / 2, shown.height() - 3), Qt::blue));
+            // Cut: the photo as wide as the card, its middle shown uncut, its top and bottom cut off.
+            w.mnuZuschneiden->trigger();
+            QVERIFY(w.mnuZuschneiden->isChecked());
+            shown = card();
+            QVERIFY2(!shown.isNull(), "drawn anew");
+            for (const QPoint at : {QPoint(shown.width() / 2, 2), QPoint(shown.width() / 2, shown.height() / 2),
+                                    QPoint(shown.width() / 2, shown.height() - 3), QPoint(2, shown.height() / 2),
+                                    QPoint(shown.width() - 3, shown.height() / 2)})
+                QVERIFY2(near(shown.pixelColor(at), Qt::green), qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(shown.pixelColor(at).name())));
+        }
+        // Stored with the other settings when the window closes, and taken at the next start.
+        QFile stored(QString::fromStdString(folder.SettingsFile()));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll().contains("\"IsZuschneiden\"=dword:00000001"));
+        TWindowUnderTest again(folder);
+        QVERIFY(again.Window->mnuZuschneiden->isChecked());
     }
 
     void TheMusicMovesToTheSoundDeviceOnceTheWindowIsPainted()

@@ -19,7 +19,7 @@ from pellarino_x import Board, Screen, WithOpenbox, choose, click, face_up, scre
 ZIP = os.environ.get("PELLARINO_WINDOWS_ZIP", "")
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine-run")
 KEY = r"HKCU\Software\Arvelstad\Pellarino"
-NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height"}
+NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height", "IsZuschneiden"}
 
 
 class WineGameTest(WithOpenbox, unittest.TestCase):

@@ -43,8 +43,18 @@ void TCardBoard::Build(int cols, int rows)
     FRows = std::max(0, rows);
     FCells.assign(static_cast<std::size_t>(FCols) * static_cast<std::size_t>(FRows), TCardFrame());
     for (int col = 1; col <= FCols; ++col)
-        for (int row = 1; row <= FRows; ++row)
+        for (int row = 1; row <= FRows; ++row) {
             *CellOf(col, row) = TCardFrame(CardNumber(col, row, FRows));
+            CellOf(col, row)->Slot().SetFit(FFit);
+        }
+}
+
+void TCardBoard::SetFit(TPicture::TFit fit)
+{
+    FFit = fit;
+    for (TCardFrame& cell : FCells)
+        cell.Slot().SetFit(fit);
+    update();
 }
 
 void TCardBoard::Clear()

@@ -75,6 +75,9 @@ public:
     const TCardFrame* Card(int card) const;
     // The picture of a card; null empties it. A card that does not exist fails.
     void SetPicture(int card, TPictureRef picture);
+    // Whether the cards' pictures are stretched over them (the default) or cover them with their
+    // proportions kept, cut at the edges ("Fotos zuschneiden"); every card is drawn anew.
+    void SetFit(TPicture::TFit fit);
     // The cell under a point of the board area (panMain), or null.
     const TCardFrame* CellAt(QPoint inBoardArea) const;
 
@@ -120,6 +123,7 @@ private:
     int FCols = 0;
     int FRows = 0;
     std::vector<TCardFrame> FCells; // row by row
+    TPicture::TFit FFit = TPicture::TFit::Stretch; // every cell's
     // The card number where the left button went down, as long as it is held; 0: none. A
     // number, not a cell: the cells may be rebuilt in between.
     int FPressed = 0;

@@ -19,6 +19,14 @@ void TPictureSlot::Set(TPictureRef picture)
     FShownIsCurrent = false;
 }
 
+void TPictureSlot::SetFit(TPicture::TFit fit)
+{
+    if (fit == FFit)
+        return;
+    FFit = fit;
+    FShownIsCurrent = false;
+}
+
 bool TPictureSlot::IsCurrent(QSize target) const
 {
     return !FPicture || (FShownIsCurrent && FShown->size() == target);
@@ -29,7 +37,7 @@ bool TPictureSlot::Take(QSize target)
     if (IsCurrent(target))
         return true;
     // Taken at once: the render keeps its source alive.
-    if (auto render = FPicture->RenderedFromSource(target)) {
+    if (auto render = FPicture->RenderedFromSource(target, FFit)) {
         FShown = std::move(render);
         FShownIsCurrent = true;
         return true;

@@ -26,6 +26,9 @@ public:
     const TPictureRef& Picture() const { return FPicture; }
     // A new picture; what is shown stays until it is decoded. Null empties the slot.
     void Set(TPictureRef picture);
+    // How the picture fills its place: stretched (the default) or covering it, cut at the edges.
+    // A change makes the slot draw anew.
+    void SetFit(TPicture::TFit fit);
     // What to draw, or null for nothing.
     const QImage* Shown() const { return FShown.get(); }
     // Draws what is shown over place; transparent parts of a picture, and an empty slot, show
@@ -53,6 +56,7 @@ private:
     TPictureRef FPicture;
     std::shared_ptr<const QImage> FShown;
     bool FShownIsCurrent = false; // else FShown is what was shown before
+    TPicture::TFit FFit = TPicture::TFit::Stretch;
 };
 
 } // namespace pellarino
