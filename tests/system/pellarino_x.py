@@ -141,12 +141,13 @@ def click(x, y, button=1):
     xdotool("click", button)
 
 
-def park_pointer():
-    """Moves the pointer to the screen's bottom right corner, off the board. An X server leaves
-    its pointer out of what the tests read, but a compositor nested in it (weston) draws its own
-    pointer into its output, where it would cover the pixels a test reads."""
-    screen = display.Display().screen()
-    xdotool("mousemove", screen.width_in_pixels - 1, screen.height_in_pixels - 1)
+def park_pointer(board):
+    """Moves the pointer off the cards, to just below the board's bottom left corner. An X server
+    leaves its pointer out of what the tests read, but a compositor nested in it (weston) draws
+    its own pointer into its output, where it would cover the pixels a test reads; an arrow
+    reaches right and down from its tip, so it covers no card from there."""
+    x, y, _, height = board.area()
+    xdotool("mousemove", x - 2, y + height + 2)
 
 
 def popups(screen):
@@ -323,9 +324,13 @@ def wait_dealt(screen, board, timeout=10):
 
 
 def is_empty(screen, board, card):
+    """An empty card is its face colour, light grey, all over: its middle and four points a
+    quarter in (a picture light in its middle, a white hen, is not empty)."""
     cx, cy = board.centre(card)
-    r, g, b = screen.pixel(cx, cy)
-    return abs(r - g) < 8 and abs(g - b) < 8 and r > 200
+    dx, dy = board.w // 4, board.h // 4
+    points = [screen.pixel(x, y) for x, y in ((cx, cy), (cx - dx, cy - dy), (cx + dx, cy - dy), (cx - dx, cy + dy), (cx + dx, cy + dy))]
+    grey = all(abs(r - g) < 8 and abs(g - b) < 8 and r > 200 for r, g, b in points)
+    return grey and max(max(p) for p in points) - min(min(p) for p in points) < 12
 
 
 def picture_of(screen, board, card):

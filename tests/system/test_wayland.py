@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, choose, click, is_back, is_empty, park_pointer, settings_file, wait_until
+from pellarino_x import Board, GameFolderTest, choose, click, is_back, is_empty, park_pointer, screenshot, settings_file, wait_until
 
 OUTPUT = (800, 600)
 
@@ -65,8 +65,8 @@ class WaylandTest(GameFolderTest):
         # Which two cards match: every picture shown ("Umdrehen"), compared, hidden again.
         x, y = board.centre(1)
         choose((x, y), (x + 20, y + 33), button=3, nested=True)
-        # Weston draws its pointer into the pixels read below: it goes off the board first.
-        park_pointer()
+        # Weston draws its pointer into the pixels read below: it goes off the cards first.
+        park_pointer(board)
         self.assertTrue(wait_until(lambda: not any(is_back(self.screen, board, c) for c in board.cards()), 10), "turned")
         self.assertTrue(self.screen.still(*board.area()), "pictures drawn")
         faces = {c: self.screen.region(board.centre(c)[0] - 8, board.centre(c)[1] - 8, 16, 16) for c in board.cards()}
@@ -77,9 +77,10 @@ class WaylandTest(GameFolderTest):
         click(*board.centre(first))
         self.assertTrue(wait_until(lambda: not is_back(self.screen, board, first), 5), "first card turned")
         click(*board.centre(second))
-        park_pointer()
-        self.assertTrue(wait_until(lambda: is_empty(self.screen, board, first) and is_empty(self.screen, board, second), 5),
-                        "the pair left the board")
+        park_pointer(board)
+        left = wait_until(lambda: is_empty(self.screen, board, first) and is_empty(self.screen, board, second), 5)
+        screenshot(os.path.join(self.shots, "wayland-paar.png"))
+        self.assertTrue(left, "the pair left the board")
 
         self.proc.send_signal(signal.SIGTERM)
         self.assertEqual(self.wait_exit(), 0)
