@@ -27,6 +27,9 @@ bool EntryExists(const std::string& path)
 
 bool MakeFolders(const std::string& path)
 {
+    // Most calls find it there (a thumbnail is written for every photo decoded whole): one look.
+    if (EntryTypeOf(path) == TEntryType::Folder)
+        return true;
     for (std::size_t pos = 1; pos != std::string::npos && pos < path.size();) {
         pos = path.find('/', pos);
         const std::string part = pos == std::string::npos ? path : path.substr(0, pos);

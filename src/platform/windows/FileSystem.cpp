@@ -49,6 +49,8 @@ bool EntryExists(const std::string& path)
 bool MakeFolders(const std::string& path)
 {
     // A folder below the user's profile is the user's by its inherited rights.
+    if (EntryTypeOf(path) == TEntryType::Folder)
+        return true;
     for (std::size_t pos = path.find_first_of("/\\", 0); ; pos = path.find_first_of("/\\", pos + 1)) {
         const std::string part = pos == std::string::npos ? path : path.substr(0, pos);
         // A drive ("C:") or the root exists; a folder that exists is passed over, as a protected
