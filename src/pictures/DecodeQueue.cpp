@@ -21,6 +21,9 @@ struct TDecodeQueue::TJob {
     QSize Later{};
     // Work ahead, which cards may join while it runs.
     bool Ahead = false;
+    // The checks told this decoding's outcome, each with its picture: a job that no card wants
+    // any more is still decoded for them.
+    std::vector<std::pair<TChecked, TPictureRef>> Checks{};
 };
 
 namespace {
@@ -82,11 +85,16 @@ void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
 
 void TDecodeQueue::RequestAhead(std::function<TPictureRef()> load, QSize size)
 {
-    if (size.isEmpty())
-        return;
+    if (!size.isEmpty())
+        RequestChecked(std::move(load), size, {});
+}
+
+void TDecodeQueue::RequestChecked(std::function<TPictureRef()> load, QSize size, TChecked checked)
+{
     {
         std::lock_guard lock(FMutex);
-        FAhead.push_back(TAheadJob{std::move(load), size, std::make_shared<std::atomic<bool>>(false)});
+        FAhead.push_back(TAheadJob{std::move(load), size.expandedTo(QSize(1, 1)), std::make_shared<std::atomic<bool>>(false),
+                                   std::move(checked)});
     }
     if (FAheadWorkers.size() < std::max<std::size_t>(1, FThreads - 1))
         FAheadWorkers.emplace_back([this] { WorkAhead(); });
@@ -102,7 +110,7 @@ void TDecodeQueue::CancelAhead()
 bool TDecodeQueue::Idle()
 {
     std::lock_guard lock(FMutex);
-    // Work ahead counts once a card has joined it.
+    // Work ahead counts once a card has joined it; checks do not count.
     return FResults.empty() && std::none_of(FPending.begin(), FPending.end(), [](const auto& pending) {
                return !pending.second->Ahead || !pending.second->Wanted.empty();
            });
@@ -154,6 +162,15 @@ void TDecodeQueue::WorkAhead()
 
 namespace {
 
+// The failure of something that is not the file's fault (memory, say): the picture cannot be
+// shown all the same.
+TPictureFailure FailureOf(const std::exception& error, const std::string& shownName)
+{
+    auto failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, shownName);
+    failure.Text = error.what();
+    return failure;
+}
+
 // Decodes a picture's source; calledOff when its cancel flag stopped it.
 TDecoded DecodeFor(const TPicture& picture, QSize size, const std::atomic<bool>* cancel, bool& calledOff)
 {
@@ -167,9 +184,7 @@ TDecoded DecodeFor(const TPicture& picture, QSize size, const std::atomic<bool>*
         else
             result.Failure = error.Failure();
     } catch (const std::exception& error) {
-        // Not the file's fault (memory, say); the picture cannot be shown all the same.
-        result.Failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, picture.ShownName());
-        result.Failure->Text = error.what();
+        result.Failure = FailureOf(error, picture.ShownName());
     }
     return result;
 }
@@ -187,6 +202,8 @@ void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
         for (const auto& wanted : job->Wanted)
             if ((picture = wanted.lock()))
                 break;
+        if (!picture && !job->Checks.empty())
+            picture = job->Checks.front().second;
         job->Wanted.clear();
     }
     bool calledOff = true;
@@ -211,6 +228,9 @@ void TDecodeQueue::Finish(const std::shared_ptr<TJob>& job, TDecoded result, boo
         // Work ahead hands out its result only to the cards that joined it meanwhile, and not
         // to those that need it larger: they get the decoding queued for them here.
         const bool handOut = deliver && (!job->Ahead || (!job->Wanted.empty() && !again));
+        if (deliver)
+            for (auto& check : job->Checks)
+                wake = PostCheck(std::move(check.first), result.Failure) || wake;
         if (again) {
             auto next = std::make_shared<TJob>(TJob{.Identity = job->Identity, .Size = job->Later, .Wanted = std::move(job->Wanted)});
             FPending[job->Identity] = next;
@@ -218,37 +238,63 @@ void TDecodeQueue::Finish(const std::shared_ptr<TJob>& job, TDecoded result, boo
             FWork.notify_one();
         }
         if (handOut) {
-            wake = FResults.empty();
+            wake = wake || (FResults.empty() && FChecks.empty());
             FResults.push_back(std::move(result));
         } else {
             // The last decoding may end without a result; the queue's thread hears of it too.
-            wake = FPending.empty() && FResults.empty();
+            wake = wake || (FPending.empty() && FResults.empty() && FChecks.empty());
         }
     }
     if (wake)
         FWake.Wake();
 }
 
+bool TDecodeQueue::PostCheck(TChecked checked, std::optional<TPictureFailure> failure)
+{
+    const bool wake = FResults.empty() && FChecks.empty();
+    FChecks.push_back(TCheckResult{std::move(checked), std::move(failure)});
+    return wake;
+}
+
 void TDecodeQueue::RunAhead(const TAheadJob& ahead)
 {
-    // A file that fails to load or decode here is the turned card's to report.
+    // A file that fails to load or decode here is the turned card's to report, or the check's.
+    const auto told = [&](std::optional<TPictureFailure> failure) {
+        if (!ahead.Checked || (failure && failure->Kind == TFailureKind::Cancelled))
+            return;
+        bool wake = false;
+        {
+            std::lock_guard lock(FMutex);
+            wake = PostCheck(ahead.Checked, std::move(failure));
+        }
+        if (wake)
+            FWake.Wake();
+    };
     TPictureRef picture;
     try {
         picture = ahead.Load();
-    } catch (const std::exception&) {
-        return;
+    } catch (const EPictureFailure& error) {
+        return told(error.Failure());
+    } catch (const std::exception& error) {
+        return told(FailureOf(error, {}));
     }
     if (!picture || picture->RenderedFromSource(ahead.Size))
-        return;
+        return told(std::nullopt);
     // Pending like a request's decoding, so a card turned meanwhile joins it instead of decoding
-    // the file a second time.
+    // the file a second time; a check of a file being decoded is told that decoding's outcome.
     std::shared_ptr<TJob> job;
     {
         std::lock_guard lock(FMutex);
         auto& pending = FPending[picture->Identity()];
-        if (pending)
+        if (pending) {
+            if (ahead.Checked)
+                pending->Checks.emplace_back(ahead.Checked, picture);
             return;
-        pending = job = std::make_shared<TJob>(TJob{.Identity = picture->Identity(), .Size = ahead.Size, .Started = true, .Ahead = true});
+        }
+        pending = job = std::make_shared<TJob>(
+            TJob{.Identity = picture->Identity(), .Size = ahead.Size, .Started = true, .Ahead = true, .Checks = {}});
+        if (ahead.Checked)
+            job->Checks.emplace_back(ahead.Checked, picture);
     }
     bool calledOff = false;
     TDecoded result = DecodeFor(*picture, ahead.Size, ahead.Cancel.get(), calledOff);
@@ -260,12 +306,16 @@ void TDecodeQueue::RunAhead(const TAheadJob& ahead)
 void TDecodeQueue::Deliver()
 {
     std::vector<TDecoded> results;
+    std::vector<TCheckResult> checks;
     {
         std::lock_guard lock(FMutex);
         results.swap(FResults);
+        checks.swap(FChecks);
     }
     for (const TDecoded& result : results)
         FDone(result);
+    for (const TCheckResult& check : checks)
+        check.Checked(check.Failure);
     if (FIdle && Idle())
         FIdle();
 }
@@ -274,7 +324,8 @@ void TDecodeQueue::WaitForNext(int timeoutMs)
 {
     {
         std::unique_lock lock(FMutex);
-        if (!FPending.empty()) {
+        // Work ahead being loaded is pending nowhere yet, and a check waits for it.
+        if (!FPending.empty() || !FAhead.empty() || !FAheadRunning.empty()) {
             const std::uint64_t before = FFinishedCount;
             FFinished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FFinishedCount != before; });
         }

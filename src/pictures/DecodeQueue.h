@@ -57,6 +57,13 @@ public:
     // while its picture is decoded ahead joins that decoding. Nothing is handed out; a
     // picture that fails here fails again, with its message, when its card is turned.
     void RequestAhead(std::function<TPictureRef()> load, QSize size);
+    // What checking a picture found: its failure, or none when it can be shown.
+    using TChecked = std::function<void(const std::optional<TPictureFailure>& failure)>;
+    // Work ahead whose outcome is told: checked is called on the queue's thread once the picture
+    // has loaded and been decoded at size (or was already), or has failed on the way. A check of
+    // a file that is being decoded waits for that decoding's outcome. Like all work ahead, a
+    // check that CancelAhead drops or the queue's end calls off is never told.
+    void RequestChecked(std::function<TPictureRef()> load, QSize size, TChecked checked);
     // Drops the ahead work still waiting (the cards were dealt anew); what runs ends by itself.
     void CancelAhead();
     // Called on the queue's thread whenever results were handed out and no decoding waits or
@@ -80,6 +87,11 @@ private:
         std::function<TPictureRef()> Load;
         QSize Size;
         std::shared_ptr<std::atomic<bool>> Cancel;
+        TChecked Checked; // may be empty
+    };
+    struct TCheckResult {
+        TChecked Checked;
+        std::optional<TPictureFailure> Failure;
     };
     void Work();
     void WorkAhead();
@@ -88,6 +100,8 @@ private:
     // Ends a decoding: hands its result out (work ahead only to the cards that joined it) and
     // has what was asked for meanwhile decoded next.
     void Finish(const std::shared_ptr<TJob>& job, TDecoded result, bool deliver);
+    // Posts a check's outcome; FMutex is held. Whether the queue's thread must be woken.
+    bool PostCheck(TChecked checked, std::optional<TPictureFailure> failure);
     // Hands the results posted so far to the callback, on the queue's own thread.
     void Deliver();
 
@@ -104,6 +118,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<TJob>> FPending;
     std::deque<std::shared_ptr<TJob>> FWaiting; // not yet taken by a worker
     std::vector<TDecoded> FResults;             // posted, not yet handed out
+    std::vector<TCheckResult> FChecks;          // the same for checks
     std::deque<TAheadJob> FAhead;               // ahead work not yet taken
     std::vector<std::shared_ptr<std::atomic<bool>>> FAheadRunning; // the cancel flags of what runs
     std::size_t FRunning = 0;

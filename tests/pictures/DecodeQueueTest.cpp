@@ -8,7 +8,9 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <optional>
 #include <vector>
 
 using namespace pellarino;
@@ -358,4 +360,78 @@ TEST_F(DecodeQueueTest, ACardTurnedWhileItsPictureIsDecodedAheadJoinsThatDecodin
     ASSERT_TRUE(results.List.front().Source);
     EXPECT_EQ(photo->Decodings(), 1);
     EXPECT_FALSE(photo->CalledOff());
+}
+
+TEST_F(DecodeQueueTest, AChecksOutcomeIsToldOnTheQueuesThreadWhetherTheFileLoadsDecodesOrFails)
+{
+    Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(320, 240, Qt::darkGreen)));
+    Dir.Write("kaputt.jpg", fixtures::JpegWithDamagedData());
+    const std::string cut = fixtures::Jpeg(fixtures::Pattern(320, 240, Qt::darkGreen));
+    Dir.Write("halb.jpg", cut.substr(0, cut.size() / 2));
+    const struct {
+        const char* Name;
+        std::optional<TFailureKind> Failure;
+    } cases[] = {
+        {"foto.jpg", std::nullopt},
+        {"fehlt.jpg", TFailureKind::Unreadable},   // fails as it loads
+        {"kaputt.jpg", TFailureKind::Damaged},     // fails as its header is read
+        {"halb.jpg", TFailureKind::Damaged},       // fails only as it is decoded
+    };
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 2);
+    std::vector<std::string> told;
+    Qt::HANDLE thread = nullptr;
+    for (const auto& c : cases)
+        queue.RequestChecked([this, name = c.Name] { return Load(name); }, QSize(40, 30),
+                             [&, name = std::string(c.Name)](const std::optional<TPictureFailure>& failure) {
+                                 told.push_back(name + (failure ? ":" + std::to_string(static_cast<int>(failure->Kind)) : ""));
+                                 thread = QThread::currentThreadId();
+                             });
+    queue.WaitForDone();
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+        expected.push_back(c.Name + (c.Failure ? ":" + std::to_string(static_cast<int>(*c.Failure)) : ""));
+    std::sort(told.begin(), told.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(thread, QThread::currentThreadId());
+    // Checks hand out no sources, and what was decoded is kept for the cards.
+    EXPECT_TRUE(results.List.empty());
+    EXPECT_TRUE(Load("foto.jpg")->RenderedFromSource(QSize(40, 30)));
+}
+
+TEST_F(DecodeQueueTest, ACheckOfAFileBeingDecodedIsToldThatDecodingsOutcomeAndADroppedCheckNothing)
+{
+    const int told = [] {
+        int count = 0;
+        TResults results;
+        TDecodeQueue queue(results.Callback(), 2);
+        const auto photo = std::make_shared<TGatedPicture>("foto");
+        queue.Request(photo, QSize(8, 8));
+        photo->WaitUntilStarted();
+        // Taken by the worker ahead while the card's decoding runs: no second decoding.
+        queue.RequestChecked([&] { return photo; }, QSize(8, 8), [&](const std::optional<TPictureFailure>& failure) {
+            EXPECT_FALSE(failure);
+            ++count;
+        });
+        photo->Open();
+        queue.WaitForDone();
+        EXPECT_EQ(photo->Decodings(), 1);
+        EXPECT_EQ(results.List.size(), 1u);
+        return count;
+    }();
+    EXPECT_EQ(told, 1);
+
+    // With one worker busy with a card, the check waits, and a new deal drops it untold.
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 1);
+    const auto photo = std::make_shared<TGatedPicture>("foto");
+    queue.Request(photo, QSize(8, 8));
+    photo->WaitUntilStarted();
+    bool dropped = true;
+    queue.RequestChecked([&] { return photo; }, QSize(8, 8), [&](const std::optional<TPictureFailure>&) { dropped = false; });
+    queue.CancelAhead();
+    photo->Open();
+    queue.WaitForDone();
+    EXPECT_TRUE(dropped);
 }
