@@ -118,6 +118,27 @@ TLoader LoaderOf(TPictureKind kind)
     return nullptr;
 }
 
+std::uint64_t Packed(QSize size)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(size.width())) << 32) | static_cast<std::uint32_t>(size.height());
+}
+
+QSize Unpacked(std::uint64_t packed)
+{
+    if (packed == 0)
+        return QSize();
+    return QSize(static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFFu));
+}
+
+// The size an image's picture has as shown: what its texts tell (see NoteWholeSize), else its own.
+QSize WholeSizeOf(const QImage& image)
+{
+    bool wide = false, high = false;
+    const int width = image.text(QStringLiteral("Thumb::Image::Width")).toInt(&wide);
+    const int height = image.text(QStringLiteral("Thumb::Image::Height")).toInt(&high);
+    return wide && high && width > 0 && height > 0 ? QSize(width, height) : image.size();
+}
+
 class TMemoryPicture final : public TPicture {
 public:
     TMemoryPicture(TPictureStorePtr store, QImage image, std::string identity)
@@ -148,7 +169,8 @@ std::shared_ptr<const QImage> TPicture::DecodeSource(QSize size, const std::atom
     if (const auto before = FStore->Find<QImage>(key))
         wanted = wanted.expandedTo(before->size());
     const QImage decoded = Decode(wanted, cancel);
-    FNatural.store((static_cast<std::uint64_t>(decoded.width()) << 32) | static_cast<std::uint32_t>(decoded.height()));
+    FNatural.store(Packed(decoded.size()));
+    FPixels.store(Packed(WholeSizeOf(decoded)));
     auto source = std::make_shared<const QImage>(Stretched(decoded, KeptSize(size, decoded.size()).expandedTo(wanted)));
     // Another decoding of the same file may have kept a larger one meanwhile.
     if (const auto there = FStore->Find<QImage>(key); there && Covers(*there, source->size()))
@@ -159,10 +181,20 @@ std::shared_ptr<const QImage> TPicture::DecodeSource(QSize size, const std::atom
 
 QSize TPicture::NaturalSize() const
 {
-    const std::uint64_t natural = FNatural.load();
-    if (natural == 0)
-        return QSize();
-    return QSize(static_cast<int>(natural >> 32), static_cast<int>(natural & 0xFFFFFFFFu));
+    return Unpacked(FNatural.load());
+}
+
+QSize TPicture::PixelSize() const
+{
+    return Unpacked(FPixels.load());
+}
+
+void NoteWholeSize(QImage& image, QSize whole)
+{
+    if (!whole.isValid() || whole == image.size())
+        return;
+    image.setText(QStringLiteral("Thumb::Image::Width"), QString::number(whole.width()));
+    image.setText(QStringLiteral("Thumb::Image::Height"), QString::number(whole.height()));
 }
 
 void ThrowIfCancelled(const std::atomic<bool>* cancel, const std::string& shownName)
@@ -191,13 +223,6 @@ void ShareThumbnail(const TPictureStore& store, const std::string& path, const T
 {
     if (const TSharedThumbnails* shared = store.Thumbnails())
         shared->Write(path, file.Modified(), file.Size(), whole);
-}
-
-bool IsPictureContent(std::string_view start)
-{
-    const std::string head(start.substr(0, 64));
-    return KindOfContent(reinterpret_cast<const unsigned char*>(start.data()), start.size()) ||
-           IsMetafileHeader(head, true) || IsMetafileHeader(head, false);
 }
 
 TPictureRef PictureFromImage(const TPictureStorePtr& store, const QImage& image)

@@ -37,6 +37,9 @@ public:
     // The picture's own size as decoded (oriented as shown), once it has been decoded; until then
     // an invalid size. For controls that keep the proportions.
     QSize NaturalSize() const;
+    // The picture's own size in pixels, as shown, once it has been decoded (even when it was
+    // decoded scaled, or from a thumbnail that tells it); until then an invalid size.
+    QSize PixelSize() const;
 
     const std::string& ShownName() const { return FShownName; }
     // The file as loaded: its absolute path, size, modification time and inode. Workers open the
@@ -60,6 +63,7 @@ private:
     const std::string FIdentity;
     // Width and height of the last decoding, packed so any thread may write and read them.
     mutable std::atomic<std::uint64_t> FNatural{0};
+    mutable std::atomic<std::uint64_t> FPixels{0};
 };
 
 using TPictureRef = std::shared_ptr<const TPicture>;
@@ -76,10 +80,6 @@ std::string PicturePath(std::string_view storedPath);
 // LoadPicture for a file already found with PicturePath, so safe on any thread.
 TPictureRef LoadPicture(const TPictureStorePtr& store, std::string_view storedPath, const std::string& path);
 
-// Whether a file's first bytes (its first 4 KiB suffice) are those of a picture of a kind the
-// program reads: a known signature, or a Windows metafile's header (which may have none).
-// Decodes nothing, so a file manager's drop of a thousand files is checked on the window's thread.
-bool IsPictureContent(std::string_view start);
 // How much of a file's start is read to tell its kind: its signature and, nearly always, a
 // JPEG's whole header.
 inline constexpr std::size_t kPictureStartBytes = 4096;

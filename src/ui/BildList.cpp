@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 
 #include <memory>
 #include <set>
@@ -117,6 +118,12 @@ void TfrmBildList::CreateControls()
     connect(Button1, &QPushButton::clicked, this, Handler([this] { Button1Click(); }));
     connect(btnSave, &QPushButton::clicked, this, Handler([this] { btnSaveClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    lblPruefung = new QLabel(Panel2);
+    lblPruefung->setObjectName(QStringLiteral("lblPruefung"));
+    lblPruefung->hide();
+    FChecksShown.setSingleShot(true);
+    FChecksShown.setInterval(400);
+    connect(&FChecksShown, &QTimer::timeout, this, [this] { lblPruefung->setVisible(FChecks && FChecks->Running() > 0); });
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -185,6 +192,59 @@ void TfrmBildList::SetWholePreview(bool whole)
     imgVorschau->SetProportional(whole);
 }
 
+TListCheck& TfrmBildList::Checks()
+{
+    if (!FChecks) {
+        FChecks = std::make_unique<TListCheck>(FPictures, FCardSize, CheckLoad);
+        // Once per hand-out of results: a pass over the rows for each of a thousand results would
+        // hold the window.
+        FChecks->OnChanged = [this] {
+            if (!FMarksScheduled) {
+                FMarksScheduled = true;
+                QTimer::singleShot(0, this, [this] {
+                    FMarksScheduled = false;
+                    ShowChecks();
+                });
+            }
+        };
+        FChecks->OnAddedFailed = [this](const std::vector<TListCheck::TFailed>& failed) {
+            // From the event loop: the checks' results are being handed out.
+            QTimer::singleShot(0, this, [this, text = TListCheck::AddedFailedMessage(failed)] {
+                RunHandler([&] { MessageBoxes().Information(text); });
+            });
+        };
+    }
+    return *FChecks;
+}
+
+void TfrmBildList::ShowChecks()
+{
+    if (!FChecks)
+        return;
+    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    const auto& lines = FEditor.Lines();
+    for (int i = 0; i < lbxBilder->count() && i < static_cast<int>(lines.size()); ++i) {
+        QListWidgetItem* item = lbxBilder->item(i);
+        const QString message = FChecks->FailureOf(lines[static_cast<std::size_t>(i)]).value_or(QString());
+        if (item->toolTip() == message)
+            continue;
+        // The line stays as it is; the symbol beside it and its tooltip say why it will fail,
+        // and assistive technology reads the reason with the line.
+        item->setIcon(message.isEmpty() ? QIcon() : warning);
+        item->setToolTip(message);
+        item->setData(Qt::AccessibleDescriptionRole, message);
+    }
+    const int running = FChecks->Running();
+    if (running == 0) {
+        FChecksShown.stop();
+        lblPruefung->hide();
+        return;
+    }
+    lblPruefung->setText(running == 1 ? QStringLiteral("Ein Bild wird geprüft …") : QStringLiteral("%1 Bilder werden geprüft …").arg(running));
+    if (!lblPruefung->isVisible() && !FChecksShown.isActive())
+        FChecksShown.start();
+}
+
 TfrmBildList::~TfrmBildList()
 {
     if (frmBildList == this)
@@ -233,6 +293,7 @@ void TfrmBildList::SyncRows()
     }
     if (FEditor.Selected() >= 0)
         lbxBilder->setCurrentRow(FEditor.Selected());
+    ShowChecks();
 }
 
 void TfrmBildList::SelectRow(int row)
@@ -269,7 +330,9 @@ void TfrmBildList::lbxBilderClick()
     if (view.Preview == TListEditor::TLineView::TPreview::Hide) {
         imgVorschau->hide();
     } else if (view.Preview == TListEditor::TLineView::TPreview::Load) {
-        imgVorschau->setVisible(imgVorschau->LoadQuietly(view.PicturePath));
+        // A picture that fails hides the preview once that is known.
+        imgVorschau->show();
+        imgVorschau->LoadInBackground(view.PicturePath);
     }
 }
 
@@ -304,7 +367,9 @@ void TfrmBildList::popNewClick()
         MessageBoxes().Information(QStringLiteral("\"%1\"\nDas Bild steht schon in der Bilderliste").arg(name));
         return;
     }
-    const int row = FEditor.InsertPicture(Utf8ToStoredBytes(full));
+    const std::string line = Utf8ToStoredBytes(full);
+    const int row = FEditor.InsertPicture(line);
+    Checks().CheckAdded({line});
     SyncRows();
     QDir::setCurrent(noted);
     SelectRow(row);
@@ -332,6 +397,7 @@ void TfrmBildList::AddDropped(const QList<QUrl>& urls, int row)
         lines.push_back(Utf8ToStoredBytes(full));
     }
     const int first = FEditor.InsertPictures(row, lines);
+    Checks().CheckAdded(lines);
     SyncRows();
     if (first >= 0) {
         SelectRow(first);
@@ -417,6 +483,8 @@ void TfrmBildList::resizeEvent(QResizeEvent* event)
     constexpr int kFirstWidth = 630, kSaveLeft = 460, kCancelLeft = 548;
     btnSave->move(width() - (kFirstWidth - kSaveLeft), 9);
     btnCancel->move(width() - (kFirstWidth - kCancelLeft), 9);
+    const int statusLeft = Button1->geometry().right() + 12;
+    lblPruefung->setGeometry(statusLeft, 9, qMax(0, btnSave->x() - 8 - statusLeft), 25);
     Splitter1->setGeometry(0, 0, width(), height() - bar);
     FormResize();
 }
@@ -424,6 +492,12 @@ void TfrmBildList::resizeEvent(QResizeEvent* event)
 void TfrmBildList::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Every line is checked as the editor opens; a line that will fail is only marked.
+    if (!FOpenChecked) {
+        FOpenChecked = true;
+        Checks().Check(FEditor.Lines());
+        ShowChecks();
+    }
     FormResize();
     // Only now does the list know its height: show the selected row without hiding the rows above.
     lbxBilder->scrollToTop();

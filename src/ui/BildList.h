@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "ListCheck.h"
 #include "ListEditor.h"
 #include "ListFileIO.h"
 #include "PictureStore.h"
 
 #include <QDialog>
 #include <QList>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -36,10 +39,16 @@ public:
     // The preview shows the whole picture with its proportions kept ("Fotos zuschneiden"), else
     // stretched over its pane.
     void SetWholePreview(bool whole);
+    // The size the pictures are checked at: the board's cards' (before the editor is shown).
+    void SetCardSize(QSize size) { FCardSize = size; }
+    // The check of the list's pictures, begun when the editor is first shown.
+    TListCheck& Checks();
 
     // The open-picture dialog and the heading dialog; tests answer them.
     std::function<std::optional<QString>()> OpenPicture;
     std::function<std::optional<QString>()> AskHeading;
+    // How the check loads a picture; tests may hold it up. Empty: as the game loads it.
+    TListCheck::TLoad CheckLoad;
 
     const TListEditor& Editor() const { return FEditor; }
 
@@ -66,6 +75,7 @@ public:
     QFrame* Panel3;
     QFrame* Panel4;
     QLabel* Label1;
+    QLabel* lblPruefung; // tells that checks are running, once they take longer than a moment
     QLineEdit* edtFullName;
     QFrame* Panel5;
     TImage* imgVorschau;
@@ -86,12 +96,19 @@ private:
     void SyncRows();
     void SelectRow(int row);
     void SetFieldMode(bool readOnly);
+    // Marks the rows whose pictures fail, and tells whether checks are running.
+    void ShowChecks();
 
     TListEditor FEditor;
     bool FSelecting = false;
     // The list file is there but could not be read: a save keeps it.
     bool FListUnread = false;
     TListFileStamp FReadStamp;
+    QSize FCardSize{200, 200};
+    std::unique_ptr<TListCheck> FChecks;
+    bool FOpenChecked = false;
+    bool FMarksScheduled = false;
+    QTimer FChecksShown; // a moment after checks began
 };
 
 extern TfrmBildList* frmBildList;

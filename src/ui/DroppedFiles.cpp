@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "DroppedFiles.h"
 
-#include "Picture.h"
 #include "PictureFormats.h"
 
 #include <QCollator>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -29,22 +27,14 @@ public:
     }
 
 private:
+    // Taken by its name, as the open-picture dialog takes it: what the file holds is the
+    // editor's background check's to find, and a file it fails stays in the list, marked.
     void AddFile(const QFileInfo& info)
     {
-        if (KindOfExtension(info.suffix().toStdString()) && StartsAsPicture(info))
+        if (KindOfExtension(info.suffix().toStdString()))
             Result.Pictures << info.absoluteFilePath();
         else
             Result.Others << info.absoluteFilePath();
-    }
-
-    // A name is not enough: a text file named .gif or an empty .jpg would only fail in the game.
-    static bool StartsAsPicture(const QFileInfo& info)
-    {
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray start = file.read(static_cast<qint64>(kPictureStartBytes));
-        return IsPictureContent(std::string_view(start.constData(), static_cast<std::size_t>(start.size())));
     }
 
     void AddFolder(const QFileInfo& folder)

@@ -9,8 +9,8 @@ namespace pellarino {
 
 // What was dropped from a file manager, as full local paths in the order to add them.
 struct TDroppedFiles {
-    QStringList Pictures; // files of a picture type the program reads, by name and by content
-    QStringList Others;   // files of no such type, or whose content is no picture: passed over
+    QStringList Pictures; // files named as a picture type the program reads
+    QStringList Others;   // files of no such type: passed over
 };
 
 // Dropped files are taken as they come; a dropped folder gives its files and those of its

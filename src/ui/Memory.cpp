@@ -377,6 +377,9 @@ void TfrmZoravel::mnuListebearbeitenClick()
         auto editor = std::make_unique<TfrmBildList>(this, FServices.Pictures);
         // Where the cards keep the photos' proportions, the preview shows the whole photo so.
         editor->SetWholePreview(mnuZuschneiden->isChecked());
+        // Checked at the cards' size, the pictures are ready in the store when the board is built anew.
+        if (const QSize card = FBoard->LargestCard(); !card.isEmpty())
+            editor->SetCardSize(card);
         result = editor->exec();
     }
     // Rebuilding the board lays it out too.

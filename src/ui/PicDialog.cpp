@@ -142,15 +142,11 @@ std::optional<QString> RunPicDialog(QWidget* parent, const TPictureStorePtr& pic
         caption->clear();
         if (!QFileInfo(path).isFile())
             return;
-        // Only the header is read here; the picture is decoded on a worker and drawn when it
-        // is there. The pane stays in place, empty with its message on failure.
-        try {
-            preview->LoadFromFile(path.toStdString());
-            preview->show();
-        } catch (const std::exception& failure) {
-            preview->Clear();
-            caption->setText(QString::fromUtf8(failure.what()));
-        }
+        // Opened, read and decoded on a worker, and drawn when it is there: a large photo or a
+        // broken file keeps nobody waiting. The pane stays in place, with the failure's message.
+        caption->setText(QStringLiteral("Bild wird geladen …"));
+        preview->show();
+        preview->LoadInBackground(path.toStdString());
     };
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, show);
     if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))

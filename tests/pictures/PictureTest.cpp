@@ -771,3 +771,29 @@ TEST_F(PictureTest, AThumbnailStandsAsThePhotoDoes)
         EXPECT_EQ(CornerOf(*rendered, IsGreen), "BR") << c.Name;
     }
 }
+
+TEST_F(PictureTest, APicturesOwnSizeIsKnownOnceDecodedHoweverSmallItWasRead)
+{
+    const QImage photo = fixtures::Pattern(640, 480, Qt::darkCyan);
+    const QImage thumbnail = fixtures::Pattern(160, 120, Qt::darkCyan);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        QSize Shown;
+    } cases[] = {
+        {"skaliert.jpg", fixtures::Jpeg(photo), QSize(640, 480)},          // read at an eighth
+        {"hochkant.jpg", fixtures::JpegWithExif(photo, 6), QSize(480, 640)}, // turned a quarter
+        {"vorschau.jpg", fixtures::JpegWithThumbnail(photo, thumbnail), QSize(640, 480)},
+        {"skaliert.png", fixtures::Encoded(photo, "png"), QSize(640, 480)},
+        {"vorschau.heic", fixtures::Heif(photo, false, 1, &thumbnail), QSize(640, 480)},
+        {"voll.bmp", fixtures::Bmp(photo), QSize(640, 480)},
+    };
+    for (const auto& c : cases) {
+        Dir.Write(c.Name, c.Bytes);
+        const auto picture = Load(c.Name);
+        EXPECT_FALSE(picture->PixelSize().isValid()) << c.Name;
+        ASSERT_TRUE(fixtures::Rendered(*picture, QSize(80, 60))) << c.Name;
+        EXPECT_LT(picture->NaturalSize().width(), c.Name == std::string("voll.bmp") ? 641 : 640) << c.Name;
+        EXPECT_EQ(picture->PixelSize(), c.Shown) << c.Name;
+    }
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "BildList.h"
 #include "Image.h"
+#include "ListCheck.h"
 #include "FileSizeLimit.h"
 #include "ListBox.h"
 #include "PicDialog.h"
@@ -24,6 +25,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <condition_variable>
+#include <mutex>
 
 
 using namespace pellarino;
@@ -91,8 +95,10 @@ private slots:
             QCOMPARE(editor.lbxBilder->currentRow(), c.Selected);
             QCOMPARE(editor.edtFullName->text(), c.Field);
             QCOMPARE(editor.edtFullName->isReadOnly(), c.Selected >= 0);
-            if (c.Selected >= 0)
+            if (c.Selected >= 0) {
+                QVERIFY(editor.imgVorschau->WaitForPicture(10000));
                 QVERIFY(editor.imgVorschau->HasPicture());
+            }
         }
     }
 
@@ -237,8 +243,8 @@ private slots:
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         editor.lbxBilder->setCurrentRow(0);
-        QVERIFY(editor.imgVorschau->HasPicture());
         QVERIFY(editor.imgVorschau->WaitForPicture());
+        QVERIFY(editor.imgVorschau->HasPicture());
         const QImage shown = editor.imgVorschau->grab().toImage();
         const QRgb topRight = shown.pixel(shown.width() - 8, 8);
         const QRgb topLeft = shown.pixel(8, 8);
@@ -391,6 +397,7 @@ private slots:
         QCOMPARE(editor.lbxBilder->currentRow(), 2); // below the heading's underline
         QCOMPARE(editor.lbxBilder->item(2)->text(), QStringLiteral("Neu Bär.jpg"));
         QCOMPARE(editor.edtFullName->text(), chosen);
+        QVERIFY(editor.imgVorschau->WaitForPicture(10000));
         QVERIFY(editor.imgVorschau->HasPicture());
 
         // The same file name again, in other letter case: refused, the existing row selected.
@@ -497,9 +504,12 @@ private slots:
         QVERIFY(fixtures::WriteFile(photo, fixtures::Encoded(fixtures::Pattern(400, 200, QColor(0x43A047)), "png")));
         const QString broken = folder.Path(QStringLiteral("Bilder/kaputt.jpg"));
         QVERIFY(fixtures::WriteFile(broken, std::string(3000, '\x5a')));
+        const QString large = folder.Path(QStringLiteral("Bilder/gross.jpg"));
+        QVERIFY(fixtures::WriteFile(large, fixtures::Jpeg(fixtures::Pattern(4000, 3000, QColor(0x1E88E5)))));
         QImage shown;
         QColor face;
-        QString size, failure, sidebarName;
+        QString size, failure, sidebarName, loading, largeSize;
+        bool drawnAtOnce = true;
         int nameWidth = 0, otherWidths = 0, listWidth = 0;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -513,15 +523,21 @@ private slots:
             // The file as the user picks it in the list, once the list has read the folder.
             QTRY_VERIFY_WITH_TIMEOUT(model->index(photo).isValid(), 10000);
             files->setCurrentIndex(model->index(photo));
-            QTRY_VERIFY_WITH_TIMEOUT(preview->HasPicture(), 10000);
             QVERIFY(preview->WaitForPicture(10000));
-            QTRY_VERIFY_WITH_TIMEOUT(!caption->text().isEmpty(), 10000);
+            QVERIFY(preview->HasPicture());
             shown = preview->grab().toImage();
             face = preview->palette().color(QPalette::Window);
             size = caption->text();
             files->setCurrentIndex(model->index(broken));
-            QTRY_VERIFY_WITH_TIMEOUT(!caption->text().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!preview->Loading(), 10000);
             failure = caption->text();
+            // A large photo is read and decoded while the dialog goes on: the choice returns at
+            // once, saying so, and the picture follows from the event loop.
+            files->setCurrentIndex(model->index(large));
+            loading = caption->text();
+            drawnAtOnce = preview->HasPicture() || !preview->Loading();
+            QVERIFY(preview->WaitForPicture(20000));
+            largeSize = caption->text();
             // The list's names take the free width.
             auto* header = qobject_cast<QTreeView*>(files)->header();
             nameWidth = header->sectionSize(0);
@@ -546,6 +562,9 @@ private slots:
         QVERIFY2(qAbs(middle.green() - 0xA0) < 24 && middle.red() < 0x60, qPrintable(middle.name()));
         QCOMPARE(size, QStringLiteral("400 × 200 Pixel"));
         QVERIFY2(failure.startsWith(QStringLiteral("JPEG-Fehler #")), qPrintable(failure));
+        QCOMPARE(loading, QStringLiteral("Bild wird geladen …"));
+        QVERIFY(!drawnAtOnce);
+        QCOMPARE(largeSize, QStringLiteral("4000 × 3000 Pixel"));
         // No part of the list stays empty beside the columns, and the names have the most of it.
         QVERIFY2(nameWidth > otherWidths && nameWidth + otherWidths >= listWidth - 1,
                  qPrintable(QStringLiteral("%1 and %2 of %3").arg(nameWidth).arg(otherWidths).arg(listWidth)));
@@ -613,7 +632,7 @@ private slots:
         QVERIFY(saved.contains("\xC4pfel.heic\r\n")); // Windows-1252, as every path that fits
     }
 
-    void DroppedFilesNamedAsPicturesButHoldingNoneArePassedOver()
+    void DroppedFilesNamedAsPicturesButHoldingNoneAreTakenAndMarked()
     {
         TGameFolder folder;
         folder.WriteList(kList);
@@ -621,13 +640,12 @@ private slots:
         const struct {
             const char* Name;
             std::string Bytes;
-            bool Picture;
         } files[] = {
-            {"Brief.gif", "Liebe Oma, danke für das Geschenk!", false},
-            {"leer.jpg", "", false},
-            {"Rauschen.heic", std::string("\x13\x9a\x00\xff\x42\x07\x88\x21" "ftypxyzw\x01\x02\x03", 19) + std::string(600, '\x5c'), false},
-            {"Foto.jpg", fixtures::Jpeg(image), true},
-            {"Handy.heic", fixtures::Heif(image), true},
+            {"Brief.gif", "Liebe Oma, danke für das Geschenk!"},
+            {"leer.jpg", ""},
+            {"Rauschen.heic", std::string("\x13\x9a\x00\xff\x42\x07\x88\x21" "ftypxyzw\x01\x02\x03", 19) + std::string(600, '\x5c')},
+            {"Foto.jpg", fixtures::Jpeg(image)},
+            {"Handy.heic", fixtures::Heif(image)},
         };
         QList<QUrl> urls;
         for (const auto& file : files) {
@@ -641,9 +659,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         const int before = editor.lbxBilder->count();
         DropOn(editor, urls, before);
-        QCOMPARE(Rows(editor).mid(before), (QStringList{"Foto.jpg", "Handy.heic"}));
-        QCOMPARE(boxes.Shown, QStringList{"info: 3 Dateien wurden übergangen:\n"
-                                          "Kein Bild, das das Spiel zeigen kann: \"Brief.gif\", \"leer.jpg\", \"Rauschen.heic\""});
+        // Taken by their names, as the open-picture dialog takes them; the check finds the rest.
+        QCOMPARE(Rows(editor).mid(before), (QStringList{"Brief.gif", "leer.jpg", "Rauschen.heic", "Foto.jpg", "Handy.heic"}));
+        editor.Checks().WaitForDone();
+        QTRY_COMPARE(boxes.Shown.size(), 1);
+        const QStringList box = boxes.Shown.front().split('\n');
+        QCOMPARE(box.mid(0, 1), QStringList{"info: 3 Bilder kann das Spiel nicht zeigen:"});
+        QCOMPARE(box.size(), 5);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(box[i + 1].startsWith("\"" + QString::fromUtf8(files[i].Name) + "\": "), qPrintable(box[i + 1]));
+            QVERIFY(!editor.lbxBilder->item(before + i)->toolTip().isEmpty());
+        }
+        for (int i = 3; i < 5; ++i)
+            QVERIFY(editor.lbxBilder->item(before + i)->icon().isNull());
     }
 
     void RemovingTheLastRowLeavesNothingSelected()
@@ -737,6 +765,182 @@ private slots:
         QCOMPARE(boxes.Shown, QStringList{"error: Stream-Write-Fehler."});
         QCOMPARE(editor.result(), int(QDialog::Accepted));
         QCOMPARE(folder.ReadList(), kList);
+    }
+
+    void PicturesThatWillFailAreMarkedAndNamedInOneBoxYetKeptInTheList()
+    {
+        TGameFolder folder(0, false);
+        // A good photo and four a parent may meet: random bytes under a photo's name, a file
+        // left empty, a picture too large to draw, a photo cut off while it was copied.
+        QDir(folder.Path(QString())).mkpath(QStringLiteral("Neu"));
+        const QString neu = folder.Path(QStringLiteral("Neu/"));
+        const std::string photo = fixtures::Jpeg(fixtures::Pattern(160, 120, Qt::darkGreen));
+        QVERIFY(fixtures::WriteFile(neu + "gut.jpg", photo));
+        QVERIFY(fixtures::WriteFile(neu + "zufall.jpg", std::string(3000, '\x5a')));
+        QVERIFY(fixtures::WriteFile(neu + "leer.png", ""));
+        QVERIFY(fixtures::WriteFile(neu + "riesig.png", fixtures::PngDeclaring(40000, 40000)));
+        QVERIFY(fixtures::WriteFile(neu + "halb.jpg", photo.substr(0, photo.size() / 2)));
+        const QStringList names{"gut.jpg", "zufall.jpg", "leer.png", "riesig.png", "halb.jpg"};
+        const QString why[] = {QString(), QStringLiteral("JPEG-Fehler #"), QStringLiteral("leer.png"), QStringLiteral("40000 × 40000"),
+                               QStringLiteral("JPEG-Fehler #120.")};
+        // The marks of the rows below the heading "Neu".
+        const auto marksOf = [](const TfrmBildList& editor) {
+            QStringList marks;
+            for (int i = 2; i < editor.lbxBilder->count(); ++i) {
+                const QListWidgetItem* item = editor.lbxBilder->item(i);
+                // The symbol and the reason go together; the row's own text stays.
+                if (item->icon().isNull() != item->toolTip().isEmpty())
+                    return QStringList{"symbol without reason: " + item->text()};
+                marks << item->toolTip();
+            }
+            return marks;
+        };
+        const auto checkMarks = [&](const QStringList& shown) {
+            QCOMPARE(shown.size(), names.size());
+            for (int i = 0; i < names.size(); ++i) {
+                QVERIFY2(why[i].isEmpty() ? shown[i].isEmpty() : shown[i].contains(why[i]), qPrintable(names[i] + ": " + shown[i]));
+            }
+        };
+        const auto settle = [](TfrmBildList& editor) {
+            editor.Checks().WaitForDone();
+            QTRY_COMPARE(editor.Checks().Running(), 0);
+            QCoreApplication::processEvents();
+        };
+
+        const QByteArray heading = ";Neu\r\n;===\r\n";
+        folder.WriteList(heading);
+        TRecordingBoxes boxes;
+        QByteArray written;
+        {
+            // Through the dialog, one at a time: each bad one its own box, after its check.
+            TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
+            int next = 0;
+            // Each goes below the underline: the last first.
+            editor.OpenPicture = [&]() -> std::optional<QString> { return neu + names[names.size() - 1 - next++]; };
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            for (int i = 0; i < names.size(); ++i) {
+                editor.lbxBilder->setCurrentRow(1);
+                editor.popNewClick();
+                settle(editor);
+            }
+            QCOMPARE(Rows(editor).mid(2), names);
+            checkMarks(marksOf(editor));
+            QCOMPARE(boxes.Shown.size(), 4);
+            for (int i = 1; i < names.size(); ++i)
+                QVERIFY2(boxes.Shown[4 - i].startsWith("info: Ein Bild kann das Spiel nicht zeigen:\n\"" + names[i] + "\": "),
+                         qPrintable(boxes.Shown[4 - i]));
+            editor.btnSave->click();
+            written = folder.ReadList();
+        }
+        // Every line as added, marked or not.
+        QByteArray expected = heading;
+        for (const QString& name : names)
+            expected += QDir::toNativeSeparators(neu + name).toUtf8() + "\r\n";
+        QCOMPARE(written, expected);
+
+        // Opened again, the same marks, and no box.
+        boxes.Shown.clear();
+        {
+            TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            settle(editor);
+            checkMarks(marksOf(editor));
+            QVERIFY2(boxes.Shown.isEmpty(), qPrintable(boxes.Shown.join('|')));
+        }
+
+        // Dropped together: one box names the four.
+        folder.WriteList(heading);
+        {
+            TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            QList<QUrl> urls;
+            for (const QString& name : names)
+                urls << QUrl::fromLocalFile(neu + name);
+            DropOn(editor, urls, editor.lbxBilder->count());
+            settle(editor);
+            QCOMPARE(Rows(editor).mid(2), names);
+            checkMarks(marksOf(editor));
+            QCOMPARE(boxes.Shown.size(), 1);
+            const QStringList box = boxes.Shown.front().split('\n');
+            QCOMPARE(box.size(), 6);
+            QCOMPARE(box[0], QStringLiteral("info: 4 Bilder kann das Spiel nicht zeigen:"));
+            for (int i = 1; i < names.size(); ++i)
+                QVERIFY2(box[i].startsWith("\"" + names[i] + "\": ") && box[i].contains(why[i]), qPrintable(box[i]));
+            QCOMPARE(box[5], QStringLiteral("Sie bleiben in der Liste und sind dort markiert."));
+            editor.btnSave->click();
+        }
+        QCOMPARE(folder.ReadList(), expected);
+    }
+
+    void TheEditorAnswersAndSaysSoWhileAPictureIsStillBeingChecked()
+    {
+        TGameFolder folder;
+        TRecordingBoxes boxes;
+        TfrmBildList editor(nullptr, std::make_shared<TPictureStore>());
+        // A check held up until the test lets it go: the editor must go on answering meanwhile,
+        // which it cannot if it waits for the check itself.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false, released = false;
+        editor.CheckLoad = [&](const std::string& line, const std::string& path) {
+            if (line.find("Bild05") != std::string::npos) {
+                std::unique_lock lock(mutex);
+                held = true;
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+            }
+            return LoadPicture(std::make_shared<TPictureStore>(), line, path);
+        };
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return held; });
+        }
+        // The running check is told, once it takes longer than a moment.
+        QTRY_VERIFY(editor.lblPruefung->isVisible());
+        QVERIFY2(editor.lblPruefung->text().contains(QStringLiteral("geprüft")), qPrintable(editor.lblPruefung->text()));
+        // Keys move the selection and the preview follows.
+        editor.lbxBilder->setFocus();
+        QTest::keyClick(editor.lbxBilder, Qt::Key_Down);
+        QCOMPARE(editor.edtFullName->text(), QStringLiteral("Bilder\\Tiere\\Bild01.jpg"));
+        QVERIFY(editor.grab().width() > 0);
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        editor.Checks().WaitForDone();
+        QTRY_VERIFY(!editor.lblPruefung->isVisible());
+        QCOMPARE(editor.Checks().Running(), 0);
+        QVERIFY(boxes.Shown.isEmpty());
+    }
+
+    void TheBoxAfterAddingNamesTheFirstFewThenHowManyMore()
+    {
+        const auto failed = [](int n) {
+            std::vector<TListCheck::TFailed> list;
+            for (int i = 1; i <= n; ++i)
+                list.push_back({QStringLiteral("b%1.jpg").arg(i), QStringLiteral("JPEG-Fehler #53.")});
+            return list;
+        };
+        const struct {
+            int Count;
+            QString Text;
+        } cases[] = {
+            {1, "Ein Bild kann das Spiel nicht zeigen:\n\"b1.jpg\": JPEG-Fehler #53.\nSie bleiben in der Liste und sind dort markiert."},
+            {5, "5 Bilder kann das Spiel nicht zeigen:\n\"b1.jpg\": JPEG-Fehler #53.\n\"b2.jpg\": JPEG-Fehler #53.\n"
+                "\"b3.jpg\": JPEG-Fehler #53.\n\"b4.jpg\": JPEG-Fehler #53.\n\"b5.jpg\": JPEG-Fehler #53.\n"
+                "Sie bleiben in der Liste und sind dort markiert."},
+            {7, "7 Bilder kann das Spiel nicht zeigen:\n\"b1.jpg\": JPEG-Fehler #53.\n\"b2.jpg\": JPEG-Fehler #53.\n"
+                "\"b3.jpg\": JPEG-Fehler #53.\n\"b4.jpg\": JPEG-Fehler #53.\n\"b5.jpg\": JPEG-Fehler #53.\nund 2 weitere\n"
+                "Sie bleiben in der Liste und sind dort markiert."},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(TListCheck::AddedFailedMessage(failed(c.Count)), c.Text);
     }
 
     void SavingRebuildsTheBoardAndCancellingLeavesTheGame()

@@ -24,6 +24,7 @@ public:
         case THeifOutcome::Decoded:
             if (!decoded.FromThumbnail)
                 ShareThumbnail(*FStore, FPath, file, decoded.Image);
+            NoteWholeSize(decoded.Image, QSize(decoded.Width, decoded.Height));
             return std::move(decoded.Image);
         case THeifOutcome::Cancelled: ThrowIfCancelled(cancel, FShownName); break;
         case THeifOutcome::TooLarge: CheckDeclaredSize(decoded.Width, decoded.Height, FShownName); break;

@@ -322,6 +322,8 @@ struct TStored {
     int Orientation = 1;
     // The EXIF thumbnail's bytes, when it was offered and stands in for the picture.
     std::string Thumbnail;
+    // The picture's size as stored, once its header was read.
+    QSize Whole;
 };
 
 // Decodes the picture stored in a JPEG at the smallest scale that covers target (as shown),
@@ -338,6 +340,7 @@ bool DecodeStored(const TSource& source, QSize target, const TJpegRequest& reque
             jpeg_mem_src(&info, source.Memory->Data, static_cast<unsigned long>(source.Memory->Size));
         jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&info, TRUE);
+        stored.Whole = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
         stored.Orientation = 1;
         jpeg_saved_marker_ptr exif = nullptr;
         for (jpeg_saved_marker_ptr marker = info.marker_list; marker && !exif; marker = marker->next)
@@ -418,6 +421,7 @@ TJpegDecoded DecodeJpeg(std::FILE* file, const TJpegRequest& request)
         return Outcome(stored);
     TJpegDecoded decoded;
     decoded.Outcome = TJpegOutcome::Decoded;
+    decoded.Whole = stored.Orientation >= 5 ? stored.Whole.transposed() : stored.Whole;
     if (!stored.Thumbnail.empty()) {
         // The thumbnail stands as the picture is stored; the picture's own orientation turns it
         // (a thumbnail's own directory never does). One that fails is passed over.

@@ -41,6 +41,8 @@ struct TJpegDecoded {
     QImage Image;
     // The thumbnail inside the file was decoded, not the photo.
     bool FromThumbnail = false;
+    // The photo's own size, as shown.
+    QSize Whole;
 };
 
 // Decodes with the smallest DCT scale that still covers the target, so a photo shown on a small

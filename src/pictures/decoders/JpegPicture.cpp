@@ -43,6 +43,7 @@ public:
         }
         if (!decoded.FromThumbnail)
             ShareThumbnail(*FStore, FPath, file, decoded.Image);
+        NoteWholeSize(decoded.Image, decoded.Whole);
         return std::move(decoded.Image);
     }
 };

@@ -96,8 +96,8 @@ public:
         // Where the reader takes a size to read at (Qt's PNG reader does, its WebP reader does
         // not), it reads at about the size asked for, keeping the proportions and covering it.
         const QSize stored = reader.size();
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         if (reader.supportsOption(QImageIOHandler::ScaledSize) && stored.isValid() && !stored.isEmpty()) {
-            const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
             const QSize wanted = turned ? size.transposed() : size;
             const QSize scaled = stored.scaled(wanted, Qt::KeepAspectRatioByExpanding);
             if (scaled.width() < stored.width() && scaled.height() < stored.height())
@@ -108,7 +108,10 @@ public:
         if (image.isNull())
             throw EPictureFailure(TPictureFailure::Invalid(FKind, FShownName));
         ThrowIfCancelled(cancel, FShownName);
-        return Drawable(std::move(image));
+        image = Drawable(std::move(image));
+        if (stored.isValid())
+            NoteWholeSize(image, turned ? stored.transposed() : stored);
+        return image;
     }
 
 private:

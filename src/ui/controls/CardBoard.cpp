@@ -290,14 +290,18 @@ int TCardBoard::PicturesMissing() const
 void TCardBoard::DecodeAhead(std::vector<TAhead> pictures)
 {
     FQueue.CancelAhead();
-    // The cards of a layout differ by a pixel at most; decoded for the largest, a picture
-    // serves whichever of its cards is turned.
-    QSize largest;
-    for (const TCardFrame& cell : FCells)
-        largest = largest.expandedTo(Target(cell));
+    const QSize largest = LargestCard();
     for (auto& [card, load] : pictures)
         if (Card(card))
             FQueue.RequestAhead(std::move(load), largest);
+}
+
+QSize TCardBoard::LargestCard() const
+{
+    QSize largest;
+    for (const TCardFrame& cell : FCells)
+        largest = largest.expandedTo(Target(cell));
+    return largest;
 }
 
 bool TCardBoard::WaitForPictures(int timeoutMs)

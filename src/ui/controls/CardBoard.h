@@ -101,6 +101,9 @@ public:
     // a worker (by value: it must not touch the window).
     using TAhead = std::pair<int, std::function<TPictureRef()>>;
     void DecodeAhead(std::vector<TAhead> pictures);
+    // The size the largest card's picture is drawn at, in device pixels. The cards of a layout
+    // differ by a pixel at most: a picture decoded for it serves whichever of its cards is turned.
+    QSize LargestCard() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,19 +23,39 @@ void TImage::LoadFromFile(const std::string& storedPath)
     SetPicture(LoadPicture(FPictures, storedPath));
 }
 
-bool TImage::LoadQuietly(const std::string& storedPath)
+void TImage::LoadInBackground(const std::string& storedPath)
 {
-    try {
-        LoadFromFile(storedPath);
-        return true;
-    } catch (const std::exception&) {
-        Clear();
-        return false;
-    }
+    Clear();
+    FLoading = true;
+    const int load = ++FLoads;
+    // The worker's load writes loaded before the queue posts the outcome under its lock, and
+    // the outcome is read here only after that: the hand-over needs no lock of its own.
+    auto loaded = std::make_shared<TPictureRef>();
+    Queue().CancelAhead();
+    Queue().RequestChecked(
+        [pictures = FPictures, stored = storedPath, path = PicturePath(storedPath), loaded] {
+            return *loaded = LoadPicture(pictures, stored, path);
+        },
+        Target(), [this, load, loaded](const std::optional<TPictureFailure>& failure) {
+            if (load != FLoads)
+                return;
+            FLoading = false;
+            if (failure)
+                return Fail(*failure);
+            // Decoded at the control's size: the picture is drawn from its source at once.
+            SetPicture(*loaded);
+            if (const QSize pixels = (*loaded)->PixelSize(); pixels.isValid())
+                emit Shown(pixels);
+        });
 }
 
 void TImage::SetPicture(TPictureRef picture)
 {
+    if (FLoading) {
+        // Replaces a load still under way.
+        FLoading = false;
+        ++FLoads;
+    }
     FSlot.Set(std::move(picture));
     update();
 }
@@ -92,14 +112,19 @@ void TImage::Decoded(const TDecoded& result)
     update();
     if (outcome != TPictureSlot::TDecodedFor::Failed) {
         if (HasPicture())
-            emit Shown(FSlot.Picture()->NaturalSize());
+            emit Shown(FSlot.Picture()->PixelSize());
         return;
     }
+    Fail(*result.Failure);
+}
+
+void TImage::Fail(const TPictureFailure& failure)
+{
     if (FQuiet) {
-        emit Failed(QString::fromStdString(FailureMessage(*result.Failure)));
+        emit Failed(QString::fromStdString(FailureMessage(failure)));
         QTimer::singleShot(0, this, &QWidget::hide);
     } else {
-        TPictureSlot::ReportFailure(*result.Failure);
+        TPictureSlot::ReportFailure(failure);
     }
 }
 
@@ -113,7 +138,7 @@ bool TImage::WaitForPicture(int timeoutMs)
         else
             grab();
     };
-    const auto drawn = [this] { return FSlot.IsCurrent(Target()); };
+    const auto drawn = [this] { return !FLoading && FSlot.IsCurrent(Target()); };
     if (!drawn())
         draw();
     return !FQueue ? drawn() : FQueue->WaitUntil(drawn, draw, timeoutMs);
