@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -171,6 +174,7 @@ void EditorDrop(benchmark::State& state)
         urls << QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("urlaub%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
     const QString old = QDir::currentPath();
     QDir::setCurrent(gDir->path());
+    qint64 checks = 0, worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fixtures::WriteFile(gDir->filePath(QStringLiteral("Bilderliste.TXT")), ";Urlaub\r\n;======\r\n");
@@ -186,7 +190,28 @@ void EditorDrop(benchmark::State& state)
             state.SkipWithError("not every photo was added");
             break;
         }
+        state.PauseTiming();
+        // Then the photos are checked in the background: how long that takes, and the longest
+        // the window's event loop went unanswered meanwhile (a timer that asks every 5 ms).
+        QElapsedTimer checking, sinceTick;
+        checking.start();
+        sinceTick.start();
+        qint64 longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.restart());
+        });
+        tick.start(5);
+        while (editor.Checks().Running() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = std::max(longest, sinceTick.elapsed());
+        checks = std::max(checks, checking.elapsed());
+        worst = std::max(worst, longest);
+        state.ResumeTiming();
     }
+    // The slowest of the runs.
+    state.counters["checks_ms"] = static_cast<double>(checks);
+    state.counters["longest_unanswered_ms"] = static_cast<double>(worst);
     QDir::setCurrent(old);
 }
 
@@ -271,5 +296,7 @@ int main(int argc, char** argv)
                 peakNaive > 0 ? peak / peakNaive : 0);
     std::printf("1000 photos dropped on the picture list editor: %.1f ms until the rows are there and the first one's preview is drawn\n",
                 reporter.Ms("EditorDrop/1000photos"));
+    std::printf("  then checked in the background in %.0f ms; the editor's event loop went at most %.0f ms unanswered (target: <= 100)\n",
+                reporter.Counter("EditorDrop/1000photos", "checks_ms"), reporter.Counter("EditorDrop/1000photos", "longest_unanswered_ms"));
     return 0;
 }
