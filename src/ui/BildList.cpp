@@ -139,6 +139,9 @@ void TfrmBildList::CreateControls()
     lbxBilder->setSelectionMode(QAbstractItemView::SingleSelection);
     lbxBilder->setContextMenuPolicy(Qt::CustomContextMenu);
     lbxBilder->setAccessibleName(QStringLiteral("Bilderliste"));
+    // The mark of a picture that will fail is as high as the text, so its row keeps its height.
+    const int mark = QFontMetrics(mono).height();
+    lbxBilder->setIconSize(QSize(mark, mark));
 
     Panel3 = MakePanel(Splitter1, "Panel3");
     Panel5 = MakePanel(Panel3, "Panel5");
