@@ -239,11 +239,13 @@ void TGame::Judge(int first, int second)
     FJudgedA = a;
     FJudgedB = b;
     // The pause begins once both pictures are shown: one still being decoded may yet fail, and
-    // the child sees the pair for the whole pause.
-    for (int step = 0; step < kPictureWaitSteps && generation == FGeneration && !FJudgedWithdrawn &&
-                       !(FView.PictureShown(a) && FView.PictureShown(b));
-         ++step)
-        FView.PauseStep();
+    // the child sees the pair for the whole pause. The wait is part of the pause, and ends as
+    // soon as the last of them arrives.
+    const auto settled = [&] {
+        return generation != FGeneration || FJudgedWithdrawn || (FView.PictureShown(a) && FView.PictureShown(b));
+    };
+    for (int step = 0; step < kPictureWaitSteps && !settled(); ++step)
+        FView.PictureWaitStep(settled);
     // A card turned down meanwhile, or a deal or rebuild, ends the pause: there is nothing left
     // to judge.
     for (int step = 0; step < (match ? 2 : 4) && generation == FGeneration && !FJudgedWithdrawn; ++step)

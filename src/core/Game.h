@@ -7,6 +7,7 @@
 #include "Random.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,15 @@ public:
     virtual void ShowBack(int card) = 0;                            // may throw
     virtual void ShowPicture(int card, const std::string& path) = 0; // may throw
     virtual void ClearPicture(int card) = 0;
-    // Whether a card's picture is drawn, or nothing is on its way to the screen; a picture still
-    // being decoded (which may yet fail) is waited for a moment first.
+    // Whether a card's picture is drawn, or nothing is on its way to the screen. Never waits: a
+    // picture still being decoded (which may yet fail) is waited for by PictureWaitStep.
     virtual bool PictureShown(int card) = 0;
     virtual void Beep() = 0;
     // One step of a pause: handle pending events, then sleep 500 ms. Commands may run nested.
     virtual void PauseStep() = 0;
+    // One step of the wait for a judged pair's pictures: a pause step that ends as soon as
+    // settled() holds (it is asked again whenever a picture has arrived).
+    virtual void PictureWaitStep(const std::function<bool()>& settled) = 0;
 };
 
 // The game state of the main window and the rules of dealing and play.

@@ -39,7 +39,6 @@ namespace {
 constexpr QSize kDefaultWindowSize(700, 600);
 
 // How long a pause waits for the pictures of the cards just turned.
-constexpr int kPictureWaitMs = 1000;
 
 } // namespace
 
@@ -158,6 +157,7 @@ void TfrmZoravel::CreateControls()
         FFailures.Add(message);
     };
     FBoard->OnSettled = [this] { FFailures.Settled(); };
+    FBoard->OnDecoded = [this] { FServices.Pause->Wake(); };
     FBoard->DescribeCard = [this](int card) { return DescribeCard(card); };
 
     // The grid reaches under the board area's right and bottom border; the border is drawn
@@ -485,7 +485,6 @@ TCardDescription TfrmZoravel::DescribeCard(int card) const
 
 bool TfrmZoravel::PictureShown(int card)
 {
-    FBoard->WaitForPictures(kPictureWaitMs);
     return !FBoard->PicturePending(card);
 }
 
@@ -499,10 +498,15 @@ void TfrmZoravel::Beep()
 
 void TfrmZoravel::PauseStep()
 {
-    // The cards just turned are drawn before the pause holds the window, as when pictures were
-    // decoded while drawing; a picture slow to decode holds it for a second at most.
-    FBoard->WaitForPictures(kPictureWaitMs);
+    // The step begins by drawing the cards just turned, which asks for their pictures; they
+    // arrive while it waits in the event loop.
     FServices.Pause->Step();
+}
+
+void TfrmZoravel::PictureWaitStep(const std::function<bool()>& settled)
+{
+    // Woken by each picture that arrives (see OnDecoded), not by a clock.
+    FServices.Pause->StepUntil(settled);
 }
 
 bool TfrmZoravel::CropChecked() const { return mnuZuschneiden->isChecked(); }

@@ -129,6 +129,7 @@ private:
     bool PictureShown(int card) override;
     void Beep() override;
     void PauseStep() override;
+    void PictureWaitStep(const std::function<bool()>& settled) override;
 
     // ISettingsTarget
     bool MusikChecked() const override;

@@ -7,8 +7,10 @@
 #include "TitleMusic.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -26,6 +28,31 @@ public:
         if (HandleEvents)
             QCoreApplication::processEvents();
     }
+    // Waits in the event loop until done() holds, as long as it takes (at most a few seconds):
+    // a picture being decoded always arrives within the step, so tests need no timing.
+    void StepUntil(const std::function<bool()>& done) override
+    {
+        Step();
+        if (!HandleEvents || done())
+            return;
+        QEventLoop wait;
+        QTimer::singleShot(kLongestStepMs, &wait, &QEventLoop::quit);
+        FWake = [&wait, &done] {
+            if (done())
+                wait.quit();
+        };
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        FWake = nullptr;
+    }
+    void Wake() override
+    {
+        if (auto wake = FWake)
+            wake();
+    }
+    static constexpr int kLongestStepMs = 5000;
+
+private:
+    std::function<void()> FWake;
 };
 
 // A title music that only keeps its state, and logs what was asked of it.

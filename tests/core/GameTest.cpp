@@ -55,6 +55,7 @@ public:
         if (auto hook = OnPause)
             hook(Pauses);
     }
+    void PictureWaitStep(const std::function<bool()>&) override { PauseStep(); }
 };
 
 // Draws from a script first, then from a rule; a draw nobody planned fails the test.

@@ -117,7 +117,9 @@ private slots:
             QCOMPARE(w.Game().Turned(), 1);
             const int stepsBefore = test.Pause.Steps;
             Click(w, second);
-            QCOMPARE(test.Pause.Steps - stepsBefore, match ? 2 : 4);
+            // One step waits until the card just turned is drawn (it ends as it is), then the
+            // pause itself.
+            QCOMPARE(test.Pause.Steps - stepsBefore, 1 + (match ? 2 : 4));
             QCOMPARE(Showing(w, first), match ? QString() : QStringLiteral("back"));
             QCOMPARE(Showing(w, second), match ? QString() : QStringLiteral("back"));
             CheckBoard(w);

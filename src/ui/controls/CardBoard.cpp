@@ -251,13 +251,15 @@ void TCardBoard::Decoded(const TDecoded& result)
             failed.push_back(cell.Tag());
         update(cell.geometry().translated(-pos()));
     }
-    if (failed.empty())
-        return;
-    // Once the loop is done: what the cards show next is the game's to say.
-    if (OnPictureFailed)
-        OnPictureFailed(failed, FailureMessage(*result.Failure));
-    else
-        TPictureSlot::ReportFailure(*result.Failure);
+    if (!failed.empty()) {
+        // Once the loop is done: what the cards show next is the game's to say.
+        if (OnPictureFailed)
+            OnPictureFailed(failed, FailureMessage(*result.Failure));
+        else
+            TPictureSlot::ReportFailure(*result.Failure);
+    }
+    if (OnDecoded)
+        OnDecoded();
 }
 
 bool TCardBoard::OnScreen() const

@@ -36,6 +36,8 @@ public:
     std::function<void(const std::vector<int>& cards, const std::string& message)> OnPictureFailed;
     // Called when no decoding is under way any more.
     std::function<void()> OnSettled;
+    // Called whenever a decoding's result has reached the cards (drawn, or failed and reported).
+    std::function<void()> OnDecoded;
     // Tells what a card (numbered from 1) shows; the game knows, the board only draws.
     std::function<TCardDescription(int card)> DescribeCard;
 
