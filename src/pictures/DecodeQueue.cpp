@@ -24,6 +24,9 @@ struct TDecodeQueue::TJob {
     // The checks told this decoding's outcome, each with its picture: a job that no card wants
     // any more is still decoded for them.
     std::vector<std::pair<TChecked, TPictureRef>> Checks{};
+    // A load asked for with RequestLoad, and its key.
+    std::function<TPictureRef()> Load{};
+    std::string LoadKey{};
 };
 
 namespace {
@@ -77,6 +80,26 @@ void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
         }
         pending = std::make_shared<TJob>(TJob{.Identity = picture->Identity(), .Size = size, .Wanted = {picture}});
         FWaiting.push_back(pending);
+    }
+    if (FWorkers.size() < FThreads)
+        FWorkers.emplace_back([this] { Work(); });
+    FWork.notify_one();
+}
+
+void TDecodeQueue::RequestLoad(const std::string& key, std::function<TPictureRef()> load, QSize size)
+{
+    {
+        std::lock_guard lock(FMutex);
+        auto& pending = FPending["load|" + key];
+        if (pending) {
+            if (!pending->Started)
+                pending->Size = pending->Size.expandedTo(size);
+            return;
+        }
+        pending = std::make_shared<TJob>(
+            TJob{.Identity = "load|" + key, .Size = size.expandedTo(QSize(1, 1)), .Load = std::move(load), .LoadKey = key});
+        // A card waits for it: it goes first.
+        FWaiting.push_front(pending);
     }
     if (FWorkers.size() < FThreads)
         FWorkers.emplace_back([this] { Work(); });
@@ -191,8 +214,35 @@ TDecoded DecodeFor(const TPicture& picture, QSize size, const std::atomic<bool>*
 
 } // namespace
 
+void TDecodeQueue::RunLoad(const std::shared_ptr<TJob>& job)
+{
+    QSize size;
+    {
+        std::lock_guard lock(FMutex);
+        job->Started = true;
+        size = job->Size;
+    }
+    TDecoded result{job->Identity, nullptr, {}};
+    TPictureRef picture;
+    try {
+        picture = job->Load();
+    } catch (const EPictureFailure& error) {
+        result.Failure = error.Failure();
+    } catch (const std::exception& error) {
+        result.Failure = FailureOf(error, {});
+    }
+    bool calledOff = FCancel;
+    if (picture && !calledOff)
+        result = DecodeFor(*picture, size, &FCancel, calledOff);
+    result.LoadKey = job->LoadKey;
+    result.Loaded = picture;
+    Finish(job, std::move(result), !calledOff);
+}
+
 void TDecodeQueue::Run(const std::shared_ptr<TJob>& job)
 {
+    if (job->Load)
+        return RunLoad(job);
     TPictureRef picture;
     QSize size;
     {

@@ -24,6 +24,10 @@ struct TDecoded {
     std::string Identity;
     std::shared_ptr<const QImage> Source;
     std::optional<TPictureFailure> Failure;
+    // For a decoding RequestLoad asked for: its key, and the picture loaded (none when the load
+    // failed).
+    std::string LoadKey = {};
+    TPictureRef Loaded = {};
 };
 
 // Decodes pictures' sources on worker threads, so a board of photos never holds the window.
@@ -48,6 +52,11 @@ public:
     TDecodeQueue& operator=(const TDecodeQueue&) = delete;
 
     void Request(const TPictureRef& picture, QSize size);
+    // Loads a picture on a worker and then decodes it at size, before every other request: for
+    // a card turned before its picture was loaded. Requests of one key while it waits or runs
+    // share it. A picture that fails to load comes back as a failure, as one that fails to
+    // decode does.
+    void RequestLoad(const std::string& key, std::function<TPictureRef()> load, QSize size);
     // Decodes a picture before anybody shows it, so its card shows it at once when turned: load
     // runs on a worker (it loads the file, which the window's thread then need not), and the
     // source at size is kept in the picture's store. Every request goes first: the work ahead
@@ -96,6 +105,7 @@ private:
     void Work();
     void WorkAhead();
     void Run(const std::shared_ptr<TJob>& job);
+    void RunLoad(const std::shared_ptr<TJob>& job);
     void RunAhead(const TAheadJob& ahead);
     // Ends a decoding: hands its result out (work ahead only to the cards that joined it) and
     // has what was asked for meanwhile decoded next.

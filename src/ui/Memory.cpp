@@ -318,10 +318,15 @@ void TfrmZoravel::DecodeAhead()
             continue;
         asked[index] = true;
         const std::string stored = FGame.PlayList()[index];
-        ahead.emplace_back(card, [pictures = FServices.Pictures, stored, path = PicturePath(stored)] {
-            return LoadPicture(pictures, stored, path);
+        const std::string path = PicturePath(stored);
+        ahead.emplace_back(card, [pictures = FServices.Pictures, stored, path, loaded = FLoaded] {
+            TPictureRef picture = LoadPicture(pictures, stored, path);
+            loaded->Keep(TLoadedPictures::Key(stored, path), picture);
+            return picture;
         });
     }
+    // What an earlier deal loaded is not taken: its files may have changed since.
+    FLoaded->Clear();
     FBoard->DecodeAhead(std::move(ahead));
 }
 
@@ -457,7 +462,13 @@ void TfrmZoravel::ShowBack(int card)
 
 void TfrmZoravel::ShowPicture(int card, const std::string& path)
 {
-    FBoard->SetPicture(card, LoadPicture(FServices.Pictures, path));
+    // No file is read here: the work ahead has loaded the picture, or a worker loads it now.
+    const std::string found = PicturePath(path);
+    const std::string key = TLoadedPictures::Key(path, found);
+    if (TPictureRef loaded = FLoaded->Find(key))
+        FBoard->SetPicture(card, std::move(loaded));
+    else
+        FBoard->LoadPicture(card, key, [pictures = FServices.Pictures, path, found] { return LoadPicture(pictures, path, found); });
 }
 
 void TfrmZoravel::ClearPicture(int card)

@@ -4,6 +4,7 @@
 #include "CardBoard.h"
 #include "CardFrame.h"
 #include "Game.h"
+#include "LoadedPictures.h"
 #include "PictureFailures.h"
 #include "PictureStore.h"
 #include "Random.h"
@@ -161,6 +162,8 @@ private:
     QFrame* FBorder = nullptr; // panMain's border, above the cards
     // Pictures that failed while cards were shown, reported in one box once the board settles.
     TPictureFailures FFailures;
+    // Shared with the workers' loads of the work ahead, which may outlive a deal.
+    std::shared_ptr<TLoadedPictures> FLoaded = std::make_shared<TLoadedPictures>();
     // The whole window's bounds, frame included, as the settings keep them.
     TWindowBounds FBounds{*this};
     bool FPainted = false;

@@ -435,3 +435,37 @@ TEST_F(DecodeQueueTest, ACheckOfAFileBeingDecodedIsToldThatDecodingsOutcomeAndAD
     queue.WaitForDone();
     EXPECT_TRUE(dropped);
 }
+
+TEST_F(DecodeQueueTest, ALoadRequestedForATurnedCardGoesFirstAndComesBackWithItsPictureOrItsFailure)
+{
+    Dir.Write("foto.jpg", fixtures::Jpeg(fixtures::Pattern(320, 240, Qt::darkGreen)));
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 1);
+    // The one worker is busy; a decoding and two loads wait behind it.
+    const auto busy = std::make_shared<TGatedPicture>("busy");
+    queue.Request(busy, QSize(8, 8));
+    busy->WaitUntilStarted();
+    const auto waiting = std::make_shared<TGatedPicture>("waiting");
+    waiting->Open();
+    queue.Request(waiting, QSize(8, 8));
+    int loads = 0;
+    queue.RequestLoad("foto", [&] { ++loads; return Load("foto.jpg"); }, QSize(40, 30));
+    queue.RequestLoad("foto", [&] { ++loads; return Load("foto.jpg"); }, QSize(40, 30)); // shares the first
+    queue.RequestLoad("fehlt", [&] { return Load("fehlt.jpg"); }, QSize(40, 30));
+    busy->Open();
+    queue.WaitForDone();
+    ASSERT_EQ(results.List.size(), 4u);
+    EXPECT_EQ(results.List[0].Identity, "busy");
+    // The loads went before the decoding that waited, the last asked for first.
+    EXPECT_EQ(results.List[1].LoadKey, "fehlt");
+    ASSERT_TRUE(results.List[1].Failure);
+    EXPECT_EQ(results.List[1].Failure->Kind, TFailureKind::Unreadable);
+    EXPECT_FALSE(results.List[1].Loaded);
+    EXPECT_EQ(results.List[2].LoadKey, "foto");
+    ASSERT_TRUE(results.List[2].Loaded);
+    EXPECT_EQ(results.List[2].Identity, results.List[2].Loaded->Identity());
+    ASSERT_TRUE(results.List[2].Source);
+    EXPECT_GE(results.List[2].Source->width(), 40);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(results.List[3].Identity, "waiting");
+}

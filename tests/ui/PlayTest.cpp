@@ -226,7 +226,8 @@ private slots:
             const int partner = PartnerOf(game, n);
             const int failed = failing[static_cast<std::size_t>(n % 2)];
             Click(w, failed);
-            QCOMPARE(boxes.Shown.size(), 1);
+            // The file is found missing on a worker; the box follows from the event loop.
+            QTRY_COMPARE(boxes.Shown.size(), 1);
             QVERIFY(boxes.Shown.takeFirst().startsWith(QStringLiteral("error: Datei Bilder\\Tiere\\Bild00.jpg")));
             QCOMPARE(Showing(w, failed), QStringLiteral("back"));
             QVERIFY(!game.Card(failed).FaceUp);
@@ -239,6 +240,31 @@ private slots:
         for (int n = 1; n <= 20; ++n)
             QCOMPARE(game.Card(n).PicIndex == -1, std::find(failing.begin(), failing.end(), n) == failing.end());
         QCOMPARE(game.Turned(), 0);
+    }
+
+    void ACardWhosePictureWasLoadedAheadTurnsWithoutReadingItsFile()
+    {
+        // Once the work ahead has loaded and decoded the pictures, turning a card reads nothing:
+        // with every photo gone from the disk the cards still show theirs, without a box.
+        TGameFolder folder(10);
+        TRecordingBoxes boxes;
+        TWindowUnderTest test(folder);
+        TfrmZoravel& w = *test.Window;
+        QVERIFY(test.Show());
+        w.btnNeuClick();
+        QCoreApplication::processEvents();
+        w.Board()->WaitForDecodings();
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(QFile::remove(folder.Path(QStringLiteral("Bilder/Tiere/Bild%1.jpg").arg(i, 2, 10, QLatin1Char('0')))));
+        Click(w, 1);
+        QCOMPARE(Showing(w, 1), NameOf(w.Game(), 1));
+        // "Alle umdrehen" as well.
+        w.btnAllClick();
+        QVERIFY(w.Board()->WaitForPictures(10000));
+        for (int card = 2; card <= 20; ++card)
+            QCOMPARE(Showing(w, card), NameOf(w.Game(), card));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.Shown, QStringList());
     }
 
     void AMissingCardBackIsReportedAndEndsTheDeal()

@@ -85,6 +85,9 @@ TWindowUnderTest::~TWindowUnderTest()
 QString Showing(TfrmZoravel& window, int card)
 {
     const TCardFrame* cell = window.Board()->Card(card);
+    // A picture still loading on a worker is what the card is about to show.
+    if (cell && !cell->Loading().empty())
+        window.Board()->WaitForDecodings();
     if (!cell || !cell->HasPicture())
         return QString();
     const QString name = QString::fromStdString(cell->Picture()->ShownName());

@@ -86,7 +86,8 @@ struct TWindowUnderTest {
     std::unique_ptr<pellarino::TfrmZoravel> Window;
 };
 
-// The picture a card's control shows: "" (nothing), "back", or the file name part.
+// The picture a card's control shows: "" (nothing), "back", or the file name part; one that is
+// being loaded is waited for.
 QString Showing(pellarino::TfrmZoravel& window, int card);
 // A point on a card's picture, in the board's coordinates (where a click turns it).
 QPoint OnCard(const pellarino::TfrmZoravel& window, int card);

@@ -110,9 +110,19 @@ void TCardBoard::SetPicture(int card, TPictureRef picture)
     TCardFrame* cell = CardOf(card);
     if (!cell)
         throw std::out_of_range("no card " + std::to_string(card));
+    cell->SetLoading({});
     cell->Slot().Set(std::move(picture));
     update(cell->geometry().translated(-pos()));
     Changed(card);
+}
+
+void TCardBoard::LoadPicture(int card, const std::string& key, std::function<TPictureRef()> load)
+{
+    TCardFrame* cell = CardOf(card);
+    if (!cell)
+        throw std::out_of_range("no card " + std::to_string(card));
+    cell->SetLoading(key);
+    FQueue.RequestLoad(key, std::move(load), LargestCard());
 }
 
 TCardDescription TCardBoard::Describe(int card) const
@@ -242,6 +252,19 @@ void TCardBoard::PaintCell(QPainter& painter, TCardFrame& cell)
 void TCardBoard::Decoded(const TDecoded& result)
 {
     std::vector<int> failed;
+    // The cards that waited for the load take its picture, and then its decoding as any card.
+    if (!result.LoadKey.empty())
+        for (TCardFrame& cell : FCells) {
+            if (cell.Loading() != result.LoadKey)
+                continue;
+            cell.SetLoading({});
+            if (result.Loaded) {
+                cell.Slot().Set(result.Loaded);
+                Changed(cell.Tag());
+            } else {
+                failed.push_back(cell.Tag());
+            }
+        }
     for (TCardFrame& cell : FCells) {
         const auto outcome = cell.Slot().Decoded(result, Target(cell));
         if (outcome == TPictureSlot::TDecodedFor::Other)
@@ -271,7 +294,7 @@ bool TCardBoard::OnScreen() const
 bool TCardBoard::PicturePending(int card) const
 {
     const TCardFrame* cell = Card(card);
-    return cell && cell->HasPicture() && IsMissing(*cell) && OnScreen();
+    return cell && (!cell->Loading().empty() || (cell->HasPicture() && IsMissing(*cell))) && OnScreen();
 }
 
 bool TCardBoard::Decoding()
@@ -281,7 +304,7 @@ bool TCardBoard::Decoding()
 
 bool TCardBoard::IsMissing(const TCardFrame& cell) const
 {
-    return !cell.ImageRect().isEmpty() && !cell.Slot().IsCurrent(Target(cell));
+    return !cell.Loading().empty() || (!cell.ImageRect().isEmpty() && !cell.Slot().IsCurrent(Target(cell)));
 }
 
 int TCardBoard::PicturesMissing() const

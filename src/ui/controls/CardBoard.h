@@ -77,6 +77,12 @@ public:
     const TCardFrame* Card(int card) const;
     // The picture of a card; null empties it. A card that does not exist fails.
     void SetPicture(int card, TPictureRef picture);
+    // Loads a card's picture on a worker and shows it once it is decoded, before every picture
+    // decoded ahead (see TDecodeQueue::RequestLoad): the card shows what it showed until then,
+    // and its picture counts as pending. One that fails to load fails as one that fails to
+    // decode does (OnPictureFailed). load must not touch the window; cards loading under the
+    // same key share one load. A card that does not exist fails.
+    void LoadPicture(int card, const std::string& key, std::function<TPictureRef()> load);
     // Whether the cards' pictures are stretched over them (the default) or cover them with their
     // proportions kept, cut at the edges ("Fotos zuschneiden"); every card is drawn anew.
     void SetFit(TPicture::TFit fit);

@@ -5,6 +5,8 @@
 
 #include <QRect>
 
+#include <string>
+
 namespace pellarino {
 
 // One card's cell on the board: a frame with a raised outer and a lowered inner bevel, 1 pixel
@@ -33,12 +35,18 @@ public:
     const TPictureSlot& Slot() const { return FSlot; }
     TPictureSlot& Slot() { return FSlot; }
 
+    // The key of the picture being loaded for the cell, or empty: the cell shows what it showed
+    // until then.
+    const std::string& Loading() const { return FLoading; }
+    void SetLoading(std::string key) { FLoading = std::move(key); }
+
     static constexpr int kBevel = 2;
 
 private:
     int FTag;
     QRect FGeometry;
     TPictureSlot FSlot;
+    std::string FLoading;
 };
 
 } // namespace pellarino
