@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "BenchSupport.h"
 
+#include "DecoderHelper.h"
+
 #include <QCoreApplication>
 #include <QPainter>
 #include <QProcess>
@@ -15,6 +17,14 @@
 namespace bench {
 
 namespace {
+
+#ifdef PELLARINO_DECODER_HELPER
+// The benchmarks run from a folder of their own: the helper of this build decodes their pictures.
+const bool gHelperNamed = [] {
+    pellarino::SetDecoderHelperPath(PELLARINO_DECODER_HELPER);
+    return true;
+}();
+#endif
 
 struct TErrors {
     jpeg_error_mgr Base;

@@ -28,7 +28,7 @@ echo "== ThreadSanitizer build"
 # see, so calls from uninstrumented libraries are not checked; the program's own code is.
 # tests/tsan.supp would hold the libraries' remaining false alarms, each with its reason.
 cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARINO_TSAN=ON -DPELLARINO_BENCH=OFF >/dev/null
-cmake --build "$top/build-tsan" -j "$jobs" --target platform_tests pictures_tests music_tests ui_tests pellarino pellarino-metafile misbehaving_converter stress_photos
+cmake --build "$top/build-tsan" -j "$jobs" --target platform_tests pictures_tests music_tests ui_tests pellarino pellarino-metafile pellarino-decoder misbehaving_converter misbehaving_decoder stress_photos
 TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp" \
   ctest --test-dir "$top/build-tsan" -j "$jobs" --output-on-failure -L "platform|pictures|music|ui|stress"
 

@@ -24,6 +24,14 @@ constexpr bool WithinPixelLimit(long long width, long long height)
     return width >= 0 && height >= 0 && (height == 0 || width <= kMaxPictureBytes / 4 / height);
 }
 
+// The address space of a decoder helper: the largest picture, a decoder's own copy of it in
+// another pixel format and its working buffers.
+inline constexpr long long kDecoderAddressSpace = 3LL * 1024 * 1024 * 1024;
+// The processor time one decoding may take in a helper, and the wall-clock time the game
+// waits for it, in seconds.
+inline constexpr int kDecoderCpuSeconds = 30;
+inline constexpr int kDecoderDeadlineSeconds = 40;
+
 // The address space of the child process that converts a metafile.
 inline constexpr long long kMetafileChildAddressSpace = 1024LL * 1024 * 1024;
 

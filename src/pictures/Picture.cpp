@@ -104,10 +104,10 @@ struct TFormatEntry {
     TLoader Load;
 };
 constexpr TFormatEntry kFormats[] = {
-    {TPictureKind::Jpeg, LoadJpegPicture},    {TPictureKind::Bitmap, LoadQtPicture}, {TPictureKind::Icon, LoadQtPicture},
-    {TPictureKind::Emf, LoadMetafilePicture}, {TPictureKind::Wmf, LoadMetafilePicture}, {TPictureKind::Png, LoadQtPicture},
-    {TPictureKind::Gif, LoadQtPicture},       {TPictureKind::Tiff, LoadQtPicture},   {TPictureKind::WebP, LoadQtPicture},
-    {TPictureKind::Heif, LoadHeifPicture},    {TPictureKind::Avif, LoadHeifPicture},
+    {TPictureKind::Jpeg, LoadDecodedPicture},  {TPictureKind::Bitmap, LoadDecodedPicture}, {TPictureKind::Icon, LoadDecodedPicture},
+    {TPictureKind::Emf, LoadMetafilePicture},  {TPictureKind::Wmf, LoadMetafilePicture},   {TPictureKind::Png, LoadDecodedPicture},
+    {TPictureKind::Gif, LoadDecodedPicture},   {TPictureKind::Tiff, LoadDecodedPicture},   {TPictureKind::WebP, LoadDecodedPicture},
+    {TPictureKind::Heif, LoadDecodedPicture},  {TPictureKind::Avif, LoadDecodedPicture},
 };
 
 TLoader LoaderOf(TPictureKind kind)
@@ -130,13 +130,14 @@ QSize Unpacked(std::uint64_t packed)
     return QSize(static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFFu));
 }
 
-// The size an image's picture has as shown: what its texts tell (see NoteWholeSize), else its own.
-QSize WholeSizeOf(const QImage& image)
+// The size a thumbnail's texts tell of its photo (the desktops' "Thumb::Image::Width" and
+// "Thumb::Image::Height"), or an invalid size.
+QSize ToldWholeSize(const QImage& image)
 {
     bool wide = false, high = false;
     const int width = image.text(QStringLiteral("Thumb::Image::Width")).toInt(&wide);
     const int height = image.text(QStringLiteral("Thumb::Image::Height")).toInt(&high);
-    return wide && high && width > 0 && height > 0 ? QSize(width, height) : image.size();
+    return wide && high && width > 0 && height > 0 ? QSize(width, height) : QSize();
 }
 
 class TMemoryPicture final : public TPicture {
@@ -170,7 +171,12 @@ std::shared_ptr<const QImage> TPicture::DecodeSource(QSize size, const std::atom
         wanted = wanted.expandedTo(before->size());
     const QImage decoded = Decode(wanted, cancel);
     FNatural.store(Packed(decoded.size()));
-    FPixels.store(Packed(WholeSizeOf(decoded)));
+    // A desktop's thumbnail may tell the photo's size; else the decoder noted it, or the image
+    // is the whole picture.
+    if (const QSize told = ToldWholeSize(decoded); told.isValid())
+        FPixels.store(Packed(told));
+    else if (FPixels.load() == 0)
+        FPixels.store(Packed(decoded.size()));
     auto source = std::make_shared<const QImage>(Stretched(decoded, KeptSize(size, decoded.size()).expandedTo(wanted)));
     // Another decoding of the same file may have kept a larger one meanwhile.
     if (const auto there = FStore->Find<QImage>(key); there && Covers(*there, source->size()))
@@ -189,12 +195,10 @@ QSize TPicture::PixelSize() const
     return Unpacked(FPixels.load());
 }
 
-void NoteWholeSize(QImage& image, QSize whole)
+void TPicture::NoteWholeSize(QSize whole) const
 {
-    if (!whole.isValid() || whole == image.size())
-        return;
-    image.setText(QStringLiteral("Thumb::Image::Width"), QString::number(whole.width()));
-    image.setText(QStringLiteral("Thumb::Image::Height"), QString::number(whole.height()));
+    if (whole.isValid() && !whole.isEmpty())
+        FPixels.store(Packed(whole));
 }
 
 void ThrowIfCancelled(const std::atomic<bool>* cancel, const std::string& shownName)

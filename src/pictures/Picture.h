@@ -54,6 +54,9 @@ protected:
     // The picture at least as large as size where the file allows, or as stored. Throws
     // EPictureFailure.
     virtual QImage Decode(QSize size, const std::atomic<bool>* cancel) const = 0;
+    // Notes the picture's own size as shown, where Decode gave a smaller image (read scaled, or
+    // a thumbnail).
+    void NoteWholeSize(QSize whole) const;
 
     const TPictureStorePtr FStore;
     const std::string FPath;
@@ -86,6 +89,9 @@ inline constexpr std::size_t kPictureStartBytes = 4096;
 
 // A picture already in memory, such as one stored inside the program.
 TPictureRef PictureFromImage(const TPictureStorePtr& store, const QImage& image);
+// A picture file's bytes in memory (a JPEG stored inside the program, say), decoded when drawn
+// as a file of that kind is.
+TPictureRef PictureFromBytes(const TPictureStorePtr& store, std::string bytes, TPictureKind kind, std::string shownName);
 
 // How long a metafile may take to convert before it is given up.
 inline constexpr int kMetafileTimeoutMs = 5000;

@@ -20,27 +20,6 @@ std::string ErrorKindOf(const TPictureFailure& failure)
 
 } // namespace
 
-TPictureFailure TPictureFailure::CannotOpen(std::string shownName)
-{
-    return Of(TFailureKind::Unreadable, TFailureDetail::CannotOpen, std::move(shownName));
-}
-
-TPictureFailure TPictureFailure::Invalid(TPictureKind format, std::string shownName)
-{
-    TPictureFailure failure = Of(TFailureKind::Damaged, TFailureDetail::InvalidData, std::move(shownName));
-    failure.Format = format;
-    return failure;
-}
-
-TPictureFailure TPictureFailure::Of(TFailureKind kind, TFailureDetail detail, std::string shownName)
-{
-    TPictureFailure failure;
-    failure.Kind = kind;
-    failure.Detail = detail;
-    failure.ShownName = std::move(shownName);
-    return failure;
-}
-
 std::string FailureMessage(const TPictureFailure& failure)
 {
     const std::string& name = failure.ShownName;
@@ -56,7 +35,9 @@ std::string FailureMessage(const TPictureFailure& failure)
     case TFailureDetail::TooManyScans: return "Das Bild " + name + " hat zu viele Durchläufe und wird nicht gezeigt";
     case TFailureDetail::MetafileTooComplex: return "Die Metadatei " + name + " ist zu umfangreich";
     case TFailureDetail::MetafileTooSlow: return "Die Metadatei " + name + " lässt sich nicht in angemessener Zeit lesen";
+    case TFailureDetail::TooSlow: return "Das Bild " + name + " lässt sich nicht in angemessener Zeit lesen";
     case TFailureDetail::NoHeifLibrary: return "HEIC- und AVIF-Bilder können nicht gezeigt werden: die Bibliothek libheif fehlt";
+    case TFailureDetail::NoDecoderHelper: return "Bilder können nicht gezeigt werden: das Programm pellarino-decoder fehlt";
     case TFailureDetail::NoMetafileConverter:
         return "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt";
     case TFailureDetail::NoImageReader:

@@ -5,6 +5,7 @@
 #include "PictureFormats.h"
 
 #include <string>
+#include <utility>
 
 namespace pellarino {
 
@@ -29,8 +30,10 @@ enum class TFailureDetail {
     TooManyScans,       // TooLarge
     MetafileTooComplex, // TooLarge
     MetafileTooSlow,    // TooLarge
+    TooSlow,            // TooLarge: its decoding ran past its time
     NoHeifLibrary,      // LibraryMissing
     NoMetafileConverter,// LibraryMissing
+    NoDecoderHelper,    // LibraryMissing
     NoImageReader,      // LibraryMissing; Format says which kind (Qt's reader of it is not installed)
     Cancelled,          // Cancelled
     Other,              // Text: what failed, as it was told (a program fault, not the file's)
@@ -46,9 +49,24 @@ struct TPictureFailure {
     int Code = 0;
     std::string Text;
 
-    static TPictureFailure CannotOpen(std::string shownName);
-    static TPictureFailure Invalid(TPictureKind format, std::string shownName);
-    static TPictureFailure Of(TFailureKind kind, TFailureDetail detail, std::string shownName);
+    static TPictureFailure Of(TFailureKind kind, TFailureDetail detail, std::string shownName)
+    {
+        TPictureFailure failure;
+        failure.Kind = kind;
+        failure.Detail = detail;
+        failure.ShownName = std::move(shownName);
+        return failure;
+    }
+    static TPictureFailure CannotOpen(std::string shownName)
+    {
+        return Of(TFailureKind::Unreadable, TFailureDetail::CannotOpen, std::move(shownName));
+    }
+    static TPictureFailure Invalid(TPictureKind format, std::string shownName)
+    {
+        TPictureFailure failure = Of(TFailureKind::Damaged, TFailureDetail::InvalidData, std::move(shownName));
+        failure.Format = format;
+        return failure;
+    }
 };
 
 // The message a parent reads: "Datei Bilder\Hund.jpg kann nicht geöffnet werden", "JPEG-Fehler #53",

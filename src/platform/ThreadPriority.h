@@ -7,5 +7,7 @@ namespace pellarino {
 // processor (background work, such as decoding pictures ahead). For the thread's whole life: a
 // priority once lowered cannot be raised again without privileges.
 void RunThisThreadAtLowestPriority();
+// Whether the calling thread was set so (its work can wait for everybody else's).
+bool ThisThreadRunsAtLowestPriority();
 
 } // namespace pellarino

@@ -70,7 +70,7 @@ TfrmAbout::TfrmAbout(QWidget* owner, const QString& executable)
     ProgramIcon->setAccessibleName(QStringLiteral("Bild des Programms"));
     QFile picture(QStringLiteral(":/pellarino/ProgramIcon.jpg"));
     if (picture.open(QIODevice::ReadOnly))
-        ProgramIcon->SetPicture(PictureFromImage(pictures, QImage::fromData(picture.readAll(), "JPG")));
+        ProgramIcon->SetPicture(PictureFromBytes(pictures, picture.readAll().toStdString(), TPictureKind::Jpeg, "ProgramIcon.jpg"));
 
     Pellarino = MakeLabel(QStringLiteral("Pellarino"), Panel1, "Pellarino", 88, 16);
     lblVer = MakeLabel(QStringLiteral("Version 1.0"), Panel1, "lblVer", 88, 40);

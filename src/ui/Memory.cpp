@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "BildList.h"
 #include "CardBoard.h"
+#include "DecoderHelper.h"
 #include "Errors.h"
 #include "Groesse.h"
 #include "ListFileIO.h"
@@ -452,6 +453,8 @@ void TfrmZoravel::paintEvent(QPaintEvent* event)
     QTimer::singleShot(0, this, Handler([this] {
         MediaPlayer1->Music().UseSoundDevice();
         MediaPlayer1->UpdateButtons();
+        // The decoder helpers start now, so the first card turned need not wait for them.
+        WarmDecoderHelpers();
     }));
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "MetafileConverter.h"
+#include "DecoderHelper.h"
 
 #include <QGuiApplication>
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     QGuiApplication app(argc, argv);
     pellarino::SetMetafileConverterPath(PELLARINO_METAFILE_CONVERTER);
+#ifdef PELLARINO_DECODER_HELPER
+    pellarino::SetDecoderHelperPath(PELLARINO_DECODER_HELPER);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -110,12 +110,13 @@ TEST_F(PictureTest, UnknownExtensionsAreNamed)
         EXPECT_EQ(FailureOf([&] { Load(name); }), message) << name;
 }
 
-TEST_F(PictureTest, BrokenJpegHeadersFailAtLoadWithLibjpegsCode)
+TEST_F(PictureTest, BrokenJpegHeadersFailWhenReadWithLibjpegsCode)
 {
+    // Loading parses nothing; the decoder helper reads the header first when the picture is drawn.
     Dir.Write("text.jpg", "Das ist kein Bild.\r\n");
     Dir.Write("leer.jpg", "");
-    EXPECT_EQ(FailureOf([&] { Load("text.jpg"); }), "JPEG-Fehler #53");
-    EXPECT_EQ(FailureOf([&] { Load("leer.jpg"); }), "JPEG-Fehler #42");
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load("text.jpg"), QSize(20, 20)); }), "JPEG-Fehler #53");
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load("leer.jpg"), QSize(20, 20)); }), "JPEG-Fehler #42");
 }
 
 TEST_F(PictureTest, DamagedJpegDataLoadsAndFailsOnlyWhenDrawn)
@@ -313,7 +314,8 @@ TEST_F(PictureTest, ABitmapWithinTheProgramsLimitDrawsAndOneBeyondItIsTooLarge)
     ASSERT_TRUE(rendered);
     EXPECT_EQ(rendered->size(), QSize(20, 20));
     bitmap("riesig.bmp", 8200, 8200);
-    EXPECT_EQ(FailureOf([&] { Load("riesig.bmp"); }), "Das Bild riesig.bmp ist mit 8200 × 8200 Bildpunkten zu groß");
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load("riesig.bmp"), QSize(20, 20)); }),
+              "Das Bild riesig.bmp ist mit 8200 × 8200 Bildpunkten zu groß");
 }
 
 TEST_F(PictureTest, AMetafileIsConvertedOnceAndItsDrawingIsBounded)
@@ -367,9 +369,12 @@ TEST_F(PictureTest, AMetafileOfFarTooManyRecordsIsRefusedBeforeItIsConverted)
 TEST_F(PictureTest, AHugeDeclaredJpegIsRefusedWithoutDecoding)
 {
     Dir.Write("riesig.jpg", fixtures::JpegDeclaring(65500, 65500));
-    EXPECT_EQ(FailureOf([&] { Load("riesig.jpg"); }), "Das Bild riesig.jpg ist mit 65500 × 65500 Bildpunkten zu groß");
-    Dir.Write("gross.jpg", fixtures::JpegDeclaring(8000, 8000)); // 244 MiB of pixels: still allowed
-    EXPECT_NO_THROW(Load("gross.jpg"));
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load("riesig.jpg"), QSize(20, 20)); }),
+              "Das Bild riesig.jpg ist mit 65500 × 65500 Bildpunkten zu groß");
+    // 244 MiB of pixels: still allowed, and found to hold no picture data.
+    Dir.Write("gross.jpg", fixtures::JpegDeclaring(8000, 8000));
+    const std::string failure = FailureOf([&] { fixtures::Rendered(*Load("gross.jpg"), QSize(20, 20)); });
+    EXPECT_EQ(failure.find("zu groß"), std::string::npos) << failure;
 }
 
 TEST_F(PictureTest, TheContentDecidesOverTheNameWhereItShowsAKnownFormat)
@@ -395,12 +400,14 @@ TEST_F(PictureTest, TheContentDecidesOverTheNameWhereItShowsAKnownFormat)
     }
 }
 
-TEST_F(PictureTest, NewFormatsDeclaringAHugeSizeAreRefusedWhenLoaded)
+TEST_F(PictureTest, NewFormatsDeclaringAHugeSizeAreRefusedBeforeTheirPixelsAreRead)
 {
     Dir.Write("riesig.png", fixtures::PngDeclaring(40000, 40000));
-    EXPECT_EQ(FailureOf([&] { Load("riesig.png"); }), "Das Bild riesig.png ist mit 40000 × 40000 Bildpunkten zu groß");
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load("riesig.png"), QSize(20, 20)); }),
+              "Das Bild riesig.png ist mit 40000 × 40000 Bildpunkten zu groß");
     Dir.Write("versteckt.jpg", fixtures::PngDeclaring(40000, 40000));
-    EXPECT_EQ(FailureOf([&] { Load("versteckt.jpg"); }), "Das Bild versteckt.jpg ist mit 40000 × 40000 Bildpunkten zu groß");
+    EXPECT_EQ(FailureOf([&] { fixtures::Rendered(*Load("versteckt.jpg"), QSize(20, 20)); }),
+              "Das Bild versteckt.jpg ist mit 40000 × 40000 Bildpunkten zu groß");
 }
 
 TEST_F(PictureTest, HeifPhotosStandAsTheirContainerTurnsThem)

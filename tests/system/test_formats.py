@@ -138,6 +138,21 @@ class FormatsTest(WithOpenbox, GameFolderTest):
     def test_one_picture_of_each_new_format_plays(self):
         self.play_six_pairs(NEW_FORMATS, "formate")
 
+    def test_the_game_maps_no_decoder_after_every_format_was_shown(self):
+        # Every file is parsed in the decoder helper: after a game of every format (the card back
+        # is a JPEG) no decoder library is mapped into the game's own process.
+        self.use(NEW_FORMATS)
+        window, board = self.start_board()
+        self.turn_all(board)
+        self.assert_six_pairs(board, "formate-helfer")
+        with open("/proc/%d/maps" % self.proc.pid) as f:
+            mapped = {line.split()[-1] for line in f if "/" in line}
+        decoders = re.compile(r"lib(jpeg|turbojpeg|heif|de265|dav1d|aom|webp|webpdemux|tiff|x265)\.so|/imageformats/")
+        self.maxDiff = None
+        self.assertEqual(sorted(path for path in mapped if decoders.search(path)), [])
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
     def test_pictures_behind_jpeg_names_play(self):
         self.play_six_pairs(DISGUISED + NEW_FORMATS[:3], "verkleidet")
 

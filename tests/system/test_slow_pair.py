@@ -5,6 +5,7 @@ manager's ping throughout, both pictures show, and the pair is judged after its 
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -13,6 +14,19 @@ from pellarino_x import (Board, GameFolderTest, Pinger, WithOpenbox, choose, cli
                          wait_until)
 
 BIG_PHOTOS = os.environ.get("PELLARINO_BIG_PHOTOS", "")
+
+
+def helpers():
+    """The decoder helpers of this build that are running."""
+    helper = os.path.join(os.path.dirname(os.path.realpath(os.environ.get("PELLARINO_EXE", ""))), "pellarino-decoder")
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.path.realpath("/proc/%s/exe" % pid) == helper:
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
 
 
 def colour_of(pixel):
@@ -72,8 +86,22 @@ class SlowPairTest(WithOpenbox, GameFolderTest):
         print(" longest answer to a ping %.3f s" % pinger.longest, end="", flush=True)
         self.assertIsNone(pinger.unanswered, "a ping went unanswered for %.1f s" % (pinger.unanswered or 0))
         self.assertLess(pinger.longest, 0.25, "longest answer to a ping: %.3f s" % pinger.longest)
+        self.assertTrue(helpers(), "the photos were decoded in helpers")
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
+        self.assertTrue(wait_until(lambda: not helpers(), 5), "helpers left behind: %s" % helpers())
+
+    def test_no_decoder_helper_outlives_a_game_that_is_killed(self):
+        self.start()
+        window = self.main_window()
+        board = Board(self.screen, window)
+        left = self.screen.geometry(window)[0]
+        choose((left + 62, board.menu_y), (left + 90, board.menu_item(0)))  # "Spiel", "Start"
+        # The helpers start after the first paint and decode the deal's pictures.
+        self.assertTrue(wait_until(lambda: helpers(), 10), "no helper started")
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait(timeout=10)
+        self.assertTrue(wait_until(lambda: not helpers(), 5), "helpers left behind: %s" % helpers())
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "Application.h"
 #include "MetafileConverter.h"
+#include "DecoderHelper.h"
 
 #include <QtTest>
 
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     pellarino::TApplication app(argc, argv);
     pellarino::SetMetafileConverterPath(PELLARINO_METAFILE_CONVERTER);
+#ifdef PELLARINO_DECODER_HELPER
+    pellarino::SetDecoderHelperPath(PELLARINO_DECODER_HELPER);
+#endif
     QStringList args = app.arguments();
     QString only;
     if (args.size() > 1 && !args[1].startsWith('-')) {

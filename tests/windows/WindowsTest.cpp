@@ -280,8 +280,9 @@ TEST(WindowsLibraries, FormatsWithoutAReaderHereSaySoWhenTheirCardIsTurned)
     for (const TCase& c : cases) {
         const std::string path = dir.Write(c.Name, c.Bytes);
         try {
-            LoadPicture(store, path);
-            ADD_FAILURE() << c.Name << " loaded";
+            // Loading tells the kind only; the decoders find the reader missing.
+            LoadPicture(store, path)->DecodeSource(QSize(8, 8));
+            ADD_FAILURE() << c.Name << " drawn";
         } catch (const EPictureFailure& failure) {
             EXPECT_EQ(failure.Failure().Kind, TFailureKind::LibraryMissing) << c.Name;
             EXPECT_NE(std::string(failure.what()).find(c.Message), std::string::npos) << failure.what();

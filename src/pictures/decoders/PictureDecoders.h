@@ -33,17 +33,9 @@ QImage SharedThumbnail(const TPictureStore& store, const std::string& path, cons
 // Leaves the desktop a thumbnail of a photo decoded whole, where the store keeps shared ones.
 void ShareThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, const QImage& whole);
 
-// Notes on a decoded image the size its picture has as shown, where the image is smaller (read
-// scaled, or a thumbnail): the texts "Thumb::Image::Width" and "Thumb::Image::Height", as the
-// desktop's thumbnails carry them.
-void NoteWholeSize(QImage& image, QSize whole);
-
-// JPEG through libjpeg: the header is read now, the picture data when it is drawn.
-TPictureRef LoadJpegPicture(const TLoading& loading);
-// Bitmaps, icons, PNG, GIF, TIFF and WebP through Qt's image readers.
-TPictureRef LoadQtPicture(const TLoading& loading);
-// HEIC/HEIF and AVIF through libheif.
-TPictureRef LoadHeifPicture(const TLoading& loading);
+// JPEG, bitmaps, icons, PNG, GIF, TIFF, WebP, HEIC/HEIF and AVIF: decoded by the decoders
+// (see PictureDecoding.h) when drawn.
+TPictureRef LoadDecodedPicture(const TLoading& loading);
 // EMF and WMF through the converter process.
 TPictureRef LoadMetafilePicture(const TLoading& loading);
 

@@ -7,8 +7,18 @@
 
 namespace pellarino {
 
+namespace {
+thread_local bool tLowest = false;
+} // namespace
+
+bool ThisThreadRunsAtLowestPriority()
+{
+    return tLowest;
+}
+
 void RunThisThreadAtLowestPriority()
 {
+    tLowest = true;
     // On Linux the nice value belongs to the thread, named by its thread id. A failure leaves
     // the thread as it was, which costs speed, not correctness.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);

@@ -5,8 +5,18 @@
 
 namespace pellarino {
 
+namespace {
+thread_local bool tLowest = false;
+} // namespace
+
+bool ThisThreadRunsAtLowestPriority()
+{
+    return tLowest;
+}
+
 void RunThisThreadAtLowestPriority()
 {
+    tLowest = true;
     // A failure leaves the thread as it was, which costs speed, not correctness.
     ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
 }

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "DecoderService.h"
+
+#include "DecoderWire.h"
+#include "Limits.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellarino {
+
+bool ReceiveDecodeTask(int socket, TDecodeTask& task, long long& fileSize, int& fd)
+{
+    fd = -1;
+    std::string message(sizeof(wire::TTask) + wire::kMaxText + 1, '\0');
+    iovec part{message.data(), message.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    ssize_t got;
+    while ((got = ::recvmsg(socket, &header, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
+            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    if (got <= 0 || fd < 0 || (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    message.resize(static_cast<std::size_t>(got));
+    auto received = wire::ReadTask(message, fileSize);
+    if (!received) {
+        ::close(fd);
+        return false;
+    }
+    task = std::move(*received);
+    return true;
+}
+
+bool SendDecodeMessage(int socket, const std::string& message, int fd)
+{
+    iovec part{const_cast<char*>(message.data()), message.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    if (fd >= 0) {
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        cmsghdr* passed = CMSG_FIRSTHDR(&header);
+        passed->cmsg_level = SOL_SOCKET;
+        passed->cmsg_type = SCM_RIGHTS;
+        passed->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
+    }
+    ssize_t sent;
+    while ((sent = ::sendmsg(socket, &header, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    return sent == static_cast<ssize_t>(message.size());
+}
+
+int PixelsInMemfd(const QImage& image, bool seal)
+{
+    const int fd = ::memfd_create("pellarino-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    const auto bytes = static_cast<std::size_t>(image.sizeInBytes());
+    bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+    for (std::size_t at = 0; ok && at < bytes;) {
+        const ssize_t n = ::pwrite(fd, image.constBits() + at, bytes - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        at += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    if (ok && seal)
+        ok = ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+    if (!ok) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendDecodeAnswer(int socket, const TDecodeAnswer& answer)
+{
+    if (answer.Failure || answer.Image.isNull())
+        return SendDecodeMessage(socket, wire::AnswerMessage(answer), -1);
+    const int pixels = PixelsInMemfd(answer.Image);
+    if (pixels < 0) {
+        TDecodeAnswer failed;
+        failed.Failure = TPictureFailure::Of(TFailureKind::TooLarge, TFailureDetail::TooManyPixels, {});
+        failed.Failure->Width = answer.Image.width();
+        failed.Failure->Height = answer.Image.height();
+        return SendDecodeMessage(socket, wire::AnswerMessage(failed), -1);
+    }
+    const bool sent = SendDecodeMessage(socket, wire::AnswerMessage(answer), pixels);
+    ::close(pixels);
+    return sent;
+}
+
+namespace {
+
+// Each task gets its own processor time: the soft limit, past which SIGXCPU ends the helper,
+// lies kDecoderCpuSeconds beyond what it has used so far.
+void LimitThisTasksTime()
+{
+    rusage used{};
+    rlimit limit{};
+    if (::getrusage(RUSAGE_SELF, &used) != 0 || ::getrlimit(RLIMIT_CPU, &limit) != 0)
+        return;
+    const rlim_t spent = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
+    limit.rlim_cur = std::min<rlim_t>(spent + kDecoderCpuSeconds, limit.rlim_max);
+    ::setrlimit(RLIMIT_CPU, &limit);
+}
+
+} // namespace
+
+int ServeDecodeTasks(int socket)
+{
+    TDecodeTask task;
+    long long size = 0;
+    int fd = -1;
+    while (ReceiveDecodeTask(socket, task, size, fd)) {
+        LimitThisTasksTime();
+        const TDecodeAnswer answer = RunDecodeTask(fd, size, task, nullptr);
+        ::close(fd);
+        if (!SendDecodeAnswer(socket, answer))
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace pellarino

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// pellarino-decoder: decodes the game's picture files, one task at a time, in a sandbox. The
+// game starts it with its end of a socket as descriptor 3 (see DecoderPool.cpp) and hands it
+// each file already open; it opens none itself.
+#include "DecodeTask.h"
+#include "DecoderService.h"
+#include "Limits.h"
+#include "Sandbox.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    // Qt's image readers want an application object; they find their plugins without one.
+    QCoreApplication app(argc, argv);
+    pellarino::PrepareDecoders();
+    if (!pellarino::EnterDecoderSandbox(pellarino::kDecoderAddressSpace))
+        return 1;
+    return pellarino::ServeDecodeTasks(3);
+}

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "DecoderHelper.h"
+#include "Errors.h"
+#include "Picture.h"
+#include "PictureFixtures.h"
+#include "TempDir.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELLARINO_SANITIZER
+#endif
+
+using namespace pellarino;
+
+namespace {
+
+// The processes of this test program that run the given executable.
+int HelpersRunning(const std::string& executable)
+{
+    int count = 0;
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return -1;
+    while (const dirent* entry = ::readdir(processes)) {
+        const std::string pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        char target[4096];
+        const ssize_t n = ::readlink(("/proc/" + pid + "/exe").c_str(), target, sizeof target - 1);
+        std::string stat;
+        if (FILE* f = std::fopen(("/proc/" + pid + "/stat").c_str(), "r")) {
+            char buffer[1024];
+            stat.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+            std::fclose(f);
+        }
+        // The parent's number is the fourth field, after the name in parentheses.
+        const auto close = stat.rfind(')');
+        const bool mine = close != std::string::npos && std::strtol(stat.c_str() + close + 4, nullptr, 10) == ::getpid();
+        if (mine && n > 0 && std::string(target, static_cast<std::size_t>(n)) == executable)
+            ++count;
+    }
+    ::closedir(processes);
+    return count;
+}
+
+std::string FailureOf(const TPictureStorePtr& store, const std::string& name)
+{
+    try {
+        const auto rendered = fixtures::Rendered(*LoadPicture(store, name), QSize(20, 20));
+        return rendered ? "(drawn)" : "(nothing)";
+    } catch (const EError& error) {
+        return error.what();
+    }
+}
+
+class DecoderPoolTest : public TInTempDirTest {
+protected:
+    void SetUp() override
+    {
+        TInTempDirTest::SetUp();
+        SetDecoderHelperPath(PELLARINO_MISBEHAVING_DECODER);
+        // A helper that spins is given up after a moment instead of the game's forty seconds.
+        SetDecoderDeadline(1500);
+    }
+    void TearDown() override
+    {
+        SetDecoderHelperPath(PELLARINO_DECODER_HELPER);
+        SetDecoderDeadline(40000);
+        TInTempDirTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(DecoderPoolTest, AHelperThatMisbehavesFailsItsPictureAndTheNextPictureShows)
+{
+    const std::string photo = fixtures::Encoded(fixtures::Pattern(64, 48, Qt::darkGreen), "png");
+    const std::string damaged = "Das Bild „%s“ (PNG-Grafik) ist beschädigt oder unvollständig";
+    const auto named = [&](const std::string& message, const std::string& name) {
+        std::string out = message;
+        out.replace(out.find("%s"), 2, name);
+        return out;
+    };
+    const struct {
+        const char* What;
+        std::string Message; // %s: the file's name
+    } cases[] = {
+        {"absturz", damaged},                                            // it crashes
+        {"schleife", "Das Bild %s lässt sich nicht in angemessener Zeit lesen"}, // it spins
+        {"ende", damaged},                                               // it ends without an answer
+        {"muell", damaged},                                              // it answers garbage
+        {"falschgroesse", damaged},                                      // more pixels than it passed
+        {"unversiegelt", damaged},                                       // pixels it could still change
+#ifndef PELLARINO_SANITIZER
+        // The sanitizers reserve address space of their own; the helper goes without the limit.
+        {"speicher", damaged},                                           // it allocates without end
+#endif
+    };
+    const auto store = std::make_shared<TPictureStore>();
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.What) + ".png";
+        // A sound PNG: the helper's misdeed, not the file, is what fails it.
+        Dir.Write(name, photo + "PELLARINO-TEST:" + c.What + ".");
+        EXPECT_EQ(FailureOf(store, name), named(c.Message, name)) << c.What;
+        // The game goes on: the next picture shows.
+        const std::string next = std::string("danach-") + c.What + ".png";
+        Dir.Write(next, photo);
+        EXPECT_EQ(FailureOf(store, next), "(drawn)") << c.What;
+    }
+    // Those that misbehaved were ended; the ones left (a helper is kept warm) go with the game
+    // (here: with the pool's change of helper).
+    EXPECT_GE(HelpersRunning(PELLARINO_MISBEHAVING_DECODER), 1);
+    SetDecoderHelperPath(PELLARINO_DECODER_HELPER);
+    EXPECT_EQ(HelpersRunning(PELLARINO_MISBEHAVING_DECODER), 0);
+}
+
+TEST_F(DecoderPoolTest, EveryKindIsDecodedInTheSandboxedHelper)
+{
+    // The real helper, which may open no file: each kind still decodes from what it is handed.
+    SetDecoderHelperPath(PELLARINO_DECODER_HELPER);
+    const QImage image = fixtures::Pattern(48, 32, QColor(0x66BB6A));
+    const std::pair<std::string, std::string> files[] = {
+        {"a.jpg", fixtures::Jpeg(image)},         {"a.png", fixtures::Encoded(image, "png")},
+        {"a.gif", fixtures::Gif(image)},          {"a.bmp", fixtures::Bmp(image)},
+        {"a.ico", fixtures::Ico(image)},          {"a.tif", fixtures::Encoded(image, "tiff")},
+        {"a.webp", fixtures::Encoded(image, "webp")}, {"a.heic", fixtures::Heif(image)},
+        {"a.avif", fixtures::Heif(image, true)},
+    };
+    const auto store = std::make_shared<TPictureStore>();
+    for (const auto& [name, bytes] : files) {
+        Dir.Write(name, bytes);
+        EXPECT_EQ(FailureOf(store, name), "(drawn)") << name;
+    }
+}

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A decoder helper that misbehaves on purpose, inside the real helper's sandbox, for the tests
+// of the game's pool: what it does is named in the file it is handed, after "PELLARINO-TEST:".
+// A file without such a name is decoded as the real helper decodes it.
+#include "DecodeTask.h"
+#include "DecoderService.h"
+#include "DecoderWire.h"
+#include "Limits.h"
+#include "Sandbox.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string Content(int fd, long long size)
+{
+    std::string bytes(static_cast<std::size_t>(std::min<long long>(size, 1 << 20)), '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace pellarino;
+    QCoreApplication app(argc, argv);
+    PrepareDecoders();
+    if (!EnterDecoderSandbox(kDecoderAddressSpace))
+        return 1;
+    TDecodeTask task;
+    long long size = 0;
+    int fd = -1;
+    while (ReceiveDecodeTask(3, task, size, fd)) {
+        const std::string content = Content(fd, size);
+        const auto at = content.find("PELLARINO-TEST:");
+        const std::string what = at == std::string::npos ? std::string() : content.substr(at + 15, content.find('.', at) - at - 15);
+        TDecodeAnswer answer = RunDecodeTask(fd, size, task, nullptr);
+        ::close(fd);
+        if (what == "absturz")
+            std::raise(SIGSEGV);
+        if (what == "schleife")
+            for (volatile unsigned long spin = 0;; ++spin) {
+            }
+        if (what == "speicher") {
+            // Without end: a helper without its memory limit takes the machine's.
+            std::vector<void*> blocks;
+            for (;;) {
+                void* block = std::malloc(64u << 20);
+                if (!block)
+                    std::abort();
+                static_cast<volatile char*>(block)[0] = 1;
+                blocks.push_back(block);
+            }
+        }
+        if (what == "ende")
+            return 0;
+        if (what == "muell") {
+            SendDecodeMessage(3, std::string(200, '\x5a'), -1);
+            continue;
+        }
+        if (answer.Image.isNull())
+            answer.Image = QImage(8, 8, QImage::Format_RGB32);
+        if (what == "falschgroesse") {
+            // An answer that claims more pixels than the memfd holds.
+            const int pixels = PixelsInMemfd(answer.Image);
+            TDecodeAnswer larger = answer;
+            larger.Image = QImage(answer.Image.width() * 2, answer.Image.height() * 2, QImage::Format_RGB32);
+            SendDecodeMessage(3, wire::AnswerMessage(larger), pixels);
+            ::close(pixels);
+            continue;
+        }
+        if (what == "unversiegelt") {
+            const int pixels = PixelsInMemfd(answer.Image, false);
+            SendDecodeMessage(3, wire::AnswerMessage(answer), pixels);
+            ::close(pixels);
+            continue;
+        }
+        SendDecodeAnswer(3, answer);
+    }
+    return 0;
+}
