@@ -168,6 +168,15 @@ private slots:
         QCOMPARE(about.Pellarino->text(), QStringLiteral("Pellarino"));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
+        // The program's picture, decoded by the game's own decoders: drawn, not the bare face.
+        QVERIFY(about.ProgramIcon->WaitForPicture(10000));
+        const QImage icon = about.ProgramIcon->grab().toImage();
+        const QColor face = about.ProgramIcon->palette().color(QPalette::Window);
+        int drawn = 0;
+        for (int y = 4; y < icon.height(); y += 8)
+            for (int x = 4; x < icon.width(); x += 8)
+                drawn += icon.pixelColor(x, y) != face;
+        QVERIFY2(drawn > 20, qPrintable(QString::number(drawn)));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about.OKButton));
         QTest::keyClick(&about, Qt::Key_Escape);
         QVERIFY(about.isVisible());

@@ -26,6 +26,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <windows.h>
 
@@ -288,6 +290,24 @@ TEST(WindowsLibraries, FormatsWithoutAReaderHereSaySoWhenTheirCardIsTurned)
             EXPECT_NE(std::string(failure.what()).find(c.Message), std::string::npos) << failure.what();
         }
     }
+}
+
+TEST(WindowsLibraries, TheAboutBoxsPictureIsDecodedByTheGamesOwnDecoders)
+{
+    // A JPEG stored inside the program: the zip carries no JPEG reader for Qt, so only the game's
+    // decoders show it.
+    std::FILE* file = std::fopen(PELLARINO_PROGRAM_ICON, "rb");
+    ASSERT_NE(file, nullptr);
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    const auto picture = PictureFromBytes(std::make_shared<TPictureStore>(), bytes, TPictureKind::Jpeg, "ProgramIcon.jpg");
+    const auto source = picture->DecodeSource(QSize(73, 73));
+    ASSERT_TRUE(source);
+    EXPECT_GE(source->width(), 73);
+    EXPECT_GE(source->height(), 73);
 }
 
 TEST(WindowsLibraries, TheTitleMusicOpensThroughTheMixerBesideTheProgram)

@@ -63,9 +63,13 @@ TDecodeAnswer JpegFailure(int code)
 TDecodeAnswer DecodeJpegTask(int fd, const TDecodeTask& task, const std::atomic<bool>* cancel)
 {
     // A stream of its own over the file: closing it leaves the caller's descriptor open.
-    std::FILE* stream = ::fdopen(::dup(fd), "rb");
-    if (!stream)
+    const int own = ::dup(fd);
+    std::FILE* stream = own >= 0 ? ::fdopen(own, "rb") : nullptr;
+    if (!stream) {
+        if (own >= 0)
+            ::close(own);
         return Failed(TPictureFailure::CannotOpen({}));
+    }
     struct TClose {
         std::FILE* Stream;
         ~TClose() { std::fclose(Stream); }
