@@ -17,6 +17,10 @@ extern const char* const kDecoderHelperName;
 // picture (kDecoderDeadlineSeconds unless a test shortens it).
 void SetDecoderDeadline(int milliseconds);
 
+// Makes the pool of helpers (no process yet) on the calling thread, whose priority the helpers
+// the work ahead needs get: the window's thread, before anything is decoded. Nothing on Windows.
+void PrepareDecoderHelpers();
+
 // Starts the helpers ahead of the first picture, so it need not wait for them (after the
 // window's first paint). Nothing on Windows.
 void WarmDecoderHelpers();

@@ -51,6 +51,7 @@ TfrmZoravel::TfrmZoravel(TZoravelServices services)
     // The settings store and the title music are the platform's: main() chooses them.
     if (!FServices.Store || !FServices.OpenMusic)
         throw std::invalid_argument("TfrmZoravel needs a settings store and a title music");
+    PrepareDecoderHelpers();
     frmZoravel = this;
     setObjectName(QStringLiteral("frmZoravel"));
     setWindowTitle(QStringLiteral("Memory"));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "DecoderHelper.h"
+#include "ThreadPriority.h"
 #include "Errors.h"
 #include "Picture.h"
 #include "PictureFixtures.h"
@@ -9,7 +10,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PELLARINO_SANITIZER
@@ -19,13 +24,13 @@ using namespace pellarino;
 
 namespace {
 
-// The processes of this test program that run the given executable.
-int HelpersRunning(const std::string& executable)
+// The nice values of the processes of this test program that run the given executable.
+std::vector<int> HelperNiceness(const std::string& executable)
 {
-    int count = 0;
+    std::vector<int> found;
     DIR* processes = ::opendir("/proc");
     if (!processes)
-        return -1;
+        return found;
     while (const dirent* entry = ::readdir(processes)) {
         const std::string pid = entry->d_name;
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
@@ -38,14 +43,23 @@ int HelpersRunning(const std::string& executable)
             stat.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
             std::fclose(f);
         }
-        // The parent's number is the fourth field, after the name in parentheses.
+        // After the name in parentheses: state, parent (the fourth field) ... nice (the 19th).
         const auto close = stat.rfind(')');
-        const bool mine = close != std::string::npos && std::strtol(stat.c_str() + close + 4, nullptr, 10) == ::getpid();
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::vector<std::string> field{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        const bool mine = field.size() > 16 && std::atol(field[1].c_str()) == ::getpid();
         if (mine && n > 0 && std::string(target, static_cast<std::size_t>(n)) == executable)
-            ++count;
+            found.push_back(std::atoi(field[16].c_str()));
     }
     ::closedir(processes);
-    return count;
+    return found;
+}
+
+int HelpersRunning(const std::string& executable)
+{
+    return static_cast<int>(HelperNiceness(executable).size());
 }
 
 std::string FailureOf(const TPictureStorePtr& store, const std::string& name)
@@ -136,4 +150,23 @@ TEST_F(DecoderPoolTest, EveryKindIsDecodedInTheSandboxedHelper)
         Dir.Write(name, bytes);
         EXPECT_EQ(FailureOf(store, name), "(drawn)") << name;
     }
+}
+
+TEST_F(DecoderPoolTest, AHelperTheWorkAheadNeedsRunsAtTheGamesPriority)
+{
+    // Started for a thread of the lowest priority, a helper would serve a turned card at that
+    // priority later: the pool's own thread starts it.
+    SetDecoderHelperPath(PELLARINO_DECODER_HELPER); // no helper left
+    Dir.Write("voraus.png", fixtures::Encoded(fixtures::Pattern(32, 24, Qt::darkBlue), "png"));
+    std::string failure;
+    std::thread ahead([&] {
+        RunThisThreadAtLowestPriority();
+        failure = FailureOf(std::make_shared<TPictureStore>(), "voraus.png");
+    });
+    ahead.join();
+    EXPECT_EQ(failure, "(drawn)");
+    const std::vector<int> niceness = HelperNiceness(PELLARINO_DECODER_HELPER);
+    ASSERT_FALSE(niceness.empty());
+    for (const int nice : niceness)
+        EXPECT_EQ(nice, 0);
 }

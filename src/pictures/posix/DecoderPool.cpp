@@ -253,7 +253,7 @@ public:
     {
         std::lock_guard lock(FMutex);
         while (FIdle.size() + FBusy < FSize) {
-            auto helper = Start();
+            auto helper = StartHere();
             if (!helper)
                 break;
             FIdle.push_back(std::move(helper));
@@ -314,17 +314,58 @@ public:
     }
 
 private:
-    TPool() : FSize(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)) {}
+    TPool() : FSize(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)), FSpawner([this] { Spawn(); }) {}
     ~TPool()
     {
-        std::lock_guard lock(FMutex);
-        FIdle.clear();
+        {
+            std::lock_guard lock(FMutex);
+            FEnding = true;
+            FIdle.clear();
+        }
+        FSpawnWanted.notify_all();
+        FSpawner.join();
     }
 
-    std::unique_ptr<THelper> Start()
+    std::unique_ptr<THelper> StartHere()
     {
         auto helper = std::make_unique<THelper>(FPath);
         return helper->Running() ? std::move(helper) : nullptr;
+    }
+
+    // A process runs at the priority of the thread that started it, and the work ahead runs at
+    // the lowest: a helper started there would serve a turned card at that priority too. Such
+    // a thread has the pool's own thread start it, which runs at the priority the pool was made
+    // at (PrepareDecoderHelpers: the window's). FMutex is held.
+    std::unique_ptr<THelper> Start(std::unique_lock<std::mutex>& lock)
+    {
+        if (!ThisThreadRunsAtLowestPriority())
+            return StartHere();
+        ++FSpawnRequests;
+        FSpawnWanted.notify_one();
+        FSpawnDone.wait(lock, [this] { return !FSpawned.empty() || FEnding; });
+        if (FSpawned.empty())
+            return nullptr;
+        auto helper = std::move(FSpawned.back());
+        FSpawned.pop_back();
+        return helper;
+    }
+
+    void Spawn()
+    {
+        std::unique_lock lock(FMutex);
+        for (;;) {
+            FSpawnWanted.wait(lock, [this] { return FSpawnRequests > 0 || FEnding; });
+            if (FEnding)
+                return;
+            --FSpawnRequests;
+            const std::string path = FPath;
+            lock.unlock();
+            auto helper = std::make_unique<THelper>(path);
+            lock.lock();
+            // One that did not start is handed over all the same: its taker fails its picture.
+            FSpawned.push_back(helper->Running() ? std::move(helper) : nullptr);
+            FSpawnDone.notify_all();
+        }
     }
 
     std::unique_ptr<THelper> Take()
@@ -342,7 +383,7 @@ private:
             helper = std::move(FIdle.back());
             FIdle.pop_back();
         } else {
-            helper = Start();
+            helper = Start(lock);
         }
         if (!helper)
             --FBusy;
@@ -371,6 +412,14 @@ private:
     std::size_t FBusy = 0;
     int FUrgent = 0;
     std::atomic<int> FDeadlineMs{kDecoderDeadlineSeconds * 1000};
+    // The pool's own thread that starts helpers for the work ahead, and what it was asked for
+    // and made; under FMutex.
+    std::condition_variable FSpawnWanted;
+    std::condition_variable FSpawnDone;
+    int FSpawnRequests = 0;
+    std::vector<std::unique_ptr<THelper>> FSpawned;
+    bool FEnding = false;
+    std::thread FSpawner; // last: started once everything it uses is there
 };
 
 } // namespace
@@ -406,6 +455,11 @@ void SetDecoderHelperPath(std::string path)
 void SetDecoderDeadline(int milliseconds)
 {
     TPool::Instance().SetDeadline(milliseconds);
+}
+
+void PrepareDecoderHelpers()
+{
+    (void)TPool::Instance();
 }
 
 void WarmDecoderHelpers()

@@ -44,6 +44,8 @@ void SetDecoderHelperPath(std::string) {}
 
 void SetDecoderDeadline(int) {}
 
+void PrepareDecoderHelpers() {}
+
 void WarmDecoderHelpers() {}
 
 } // namespace pellarino
