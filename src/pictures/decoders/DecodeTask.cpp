@@ -277,22 +277,46 @@ TDecodeAnswer ReadSharedThumbnail(int fd, long long size, const TDecodeTask& tas
     return answer;
 }
 
+// A picture decoded larger than the game keeps it (twice the size asked for, covering it with
+// its proportions kept, and its longer side at least WholeLongerSide) made that small here:
+// less to hand over and less to hold. Pictures hardly larger stay as they are.
+void Reduce(TDecodeAnswer& answer, const TDecodeTask& task)
+{
+    QImage& image = answer.Image;
+    if (image.isNull() || !task.Target.isValid() || task.Target.isEmpty())
+        return;
+    QSize wanted = image.size().scaled(task.Target * 2, Qt::KeepAspectRatioByExpanding);
+    if (task.WholeLongerSide > 0)
+        wanted = wanted.expandedTo(image.size().scaled(task.WholeLongerSide, task.WholeLongerSide, Qt::KeepAspectRatio));
+    if (wanted.width() * 4 >= image.width() * 3 || wanted.height() * 4 >= image.height() * 3)
+        return;
+    image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+TDecodeAnswer RunTask(int fd, long long size, const TDecodeTask& task, const std::atomic<bool>* cancel)
+{
+    if (task.Step == TDecodeTask::TStep::SharedThumbnail)
+        return ReadSharedThumbnail(fd, size, task);
+    switch (task.Kind) {
+    case TPictureKind::Jpeg: return DecodeJpegTask(fd, task, cancel);
+    case TPictureKind::Heif:
+    case TPictureKind::Avif: return DecodeHeifTask(fd, size, task, cancel);
+    default:
+        if (QtFormatOf(task.Kind))
+            return DecodeQtTask(fd, task, cancel);
+        return Failed(TPictureFailure::Invalid(task.Kind, {}));
+    }
+}
+
 } // namespace
 
 TDecodeAnswer RunDecodeTask(int fd, long long size, const TDecodeTask& task, const std::atomic<bool>* cancel)
 {
     try {
-        if (task.Step == TDecodeTask::TStep::SharedThumbnail)
-            return ReadSharedThumbnail(fd, size, task);
-        switch (task.Kind) {
-        case TPictureKind::Jpeg: return DecodeJpegTask(fd, task, cancel);
-        case TPictureKind::Heif:
-        case TPictureKind::Avif: return DecodeHeifTask(fd, size, task, cancel);
-        default:
-            if (QtFormatOf(task.Kind))
-                return DecodeQtTask(fd, task, cancel);
-            return Failed(TPictureFailure::Invalid(task.Kind, {}));
-        }
+        TDecodeAnswer answer = RunTask(fd, size, task, cancel);
+        if (task.Step == TDecodeTask::TStep::Picture && !answer.Failure)
+            Reduce(answer, task);
+        return answer;
     } catch (const std::exception& error) {
         // Not the file's fault (memory, say); the picture cannot be shown all the same.
         auto failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, {});

@@ -25,8 +25,8 @@ struct TDecodeTask {
     TStep Step = TStep::Picture;
     TPictureKind Kind = TPictureKind::Jpeg;
     QSize Target;
-    // A JPEG is decoded with its longer side at least this long where the photo has that many
-    // pixels (for the shared thumbnail the game writes of it).
+    // The picture comes back with its longer side at least this long where it has that many
+    // pixels (for the shared thumbnail the game writes of it); else at most about twice Target.
     int WholeLongerSide = 0;
     // SharedThumbnail: the photo's URI, modification time (seconds) and size in bytes.
     std::string Uri;

@@ -29,7 +29,8 @@ public:
         TDecodeTask task;
         task.Kind = FKind;
         task.Target = size;
-        if (FKind == TPictureKind::Jpeg && FStore->Thumbnails())
+        // Large enough for the desktop's thumbnail written of it.
+        if (photo && FStore->Thumbnails())
             task.WholeLongerSide = TSharedThumbnails::kWrittenSide;
         TDecodeAnswer answer = DecodeFile(file, task, cancel);
         if (answer.Failure) {
