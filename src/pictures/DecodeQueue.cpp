@@ -27,6 +27,11 @@ struct TDecodeQueue::TJob {
     // A load asked for with RequestLoad, and its key.
     std::function<TPictureRef()> Load{};
     std::string LoadKey{};
+    // Work ahead: what calls it off, and the key it was asked with.
+    std::shared_ptr<std::atomic<bool>> AheadCancel{};
+    std::string AheadKey{};
+    // Whether a request may still join it: not once it is being called off.
+    bool Joinable() const { return !AheadCancel || !AheadCancel->load(); }
 };
 
 namespace {
@@ -69,6 +74,9 @@ void TDecodeQueue::Request(const TPictureRef& picture, QSize size)
     {
         std::lock_guard lock(FMutex);
         auto& pending = FPending[picture->Identity()];
+        // Work ahead being called off is left to end by itself.
+        if (pending && !pending->Joinable())
+            pending = nullptr;
         if (pending) {
             // A running decoding keeps its size; a larger one is decoded after it (see Run).
             if (pending->Started)
@@ -106,10 +114,15 @@ void TDecodeQueue::RequestLoad(const std::string& key, std::function<TPictureRef
     FWork.notify_one();
 }
 
-void TDecodeQueue::RequestAhead(std::function<TPictureRef()> load, QSize size)
+void TDecodeQueue::RequestAhead(std::function<TPictureRef()> load, QSize size, std::string key)
 {
-    if (!size.isEmpty())
-        RequestChecked(std::move(load), size, {});
+    if (size.isEmpty())
+        return;
+    {
+        std::lock_guard lock(FMutex);
+        FAhead.push_back(TAheadJob{std::move(load), size, std::make_shared<std::atomic<bool>>(false), {}, std::move(key)});
+    }
+    StartAheadWorker();
 }
 
 void TDecodeQueue::RequestChecked(std::function<TPictureRef()> load, QSize size, TChecked checked)
@@ -119,15 +132,25 @@ void TDecodeQueue::RequestChecked(std::function<TPictureRef()> load, QSize size,
         FAhead.push_back(TAheadJob{std::move(load), size.expandedTo(QSize(1, 1)), std::make_shared<std::atomic<bool>>(false),
                                    std::move(checked)});
     }
+    StartAheadWorker();
+}
+
+void TDecodeQueue::StartAheadWorker()
+{
     if (FAheadWorkers.size() < std::max<std::size_t>(1, FThreads - 1))
         FAheadWorkers.emplace_back([this] { WorkAhead(); });
     FAheadWork.notify_one();
 }
 
-void TDecodeQueue::CancelAhead()
+void TDecodeQueue::CancelAhead(const std::function<bool(const std::string& key)>& stillWanted)
 {
     std::lock_guard lock(FMutex);
     FAhead.clear();
+    if (!stillWanted)
+        return;
+    for (const auto& [identity, job] : FPending)
+        if (job->Ahead && job->AheadCancel && job->Wanted.empty() && job->Checks.empty() && !stillWanted(job->AheadKey))
+            *job->AheadCancel = true;
 }
 
 bool TDecodeQueue::Idle()
@@ -271,7 +294,9 @@ void TDecodeQueue::Finish(const std::shared_ptr<TJob>& job, TDecoded result, boo
     bool wake = false;
     {
         std::lock_guard lock(FMutex);
-        FPending.erase(job->Identity);
+        // A decoding called off may have been replaced meanwhile by one of its own.
+        if (const auto own = FPending.find(job->Identity); own != FPending.end() && own->second == job)
+            FPending.erase(own);
         const bool covered = result.Source && result.Source->width() >= job->Later.width() &&
                              result.Source->height() >= job->Later.height();
         const bool again = !job->Wanted.empty() && !FEnding && !result.Failure && !covered;
@@ -336,20 +361,20 @@ void TDecodeQueue::RunAhead(const TAheadJob& ahead)
     {
         std::lock_guard lock(FMutex);
         auto& pending = FPending[picture->Identity()];
-        if (pending) {
+        if (pending && pending->Joinable()) {
             if (ahead.Checked)
                 pending->Checks.emplace_back(ahead.Checked, picture);
             return;
         }
-        pending = job = std::make_shared<TJob>(
-            TJob{.Identity = picture->Identity(), .Size = ahead.Size, .Started = true, .Ahead = true, .Checks = {}});
+        pending = job = std::make_shared<TJob>(TJob{.Identity = picture->Identity(), .Size = ahead.Size, .Started = true, .Ahead = true,
+                                                    .Checks = {}, .AheadCancel = ahead.Cancel, .AheadKey = ahead.Key});
         if (ahead.Checked)
             job->Checks.emplace_back(ahead.Checked, picture);
     }
     bool calledOff = false;
     TDecoded result = DecodeFor(*picture, ahead.Size, ahead.Cancel.get(), calledOff);
-    // Work ahead is called off only as the queue ends (CancelAhead drops what waits, never what
-    // runs): Finish then hands nothing out and queues nothing more.
+    // Work ahead is called off as the queue ends, or when no card joined it and the new cards
+    // do not want it (CancelAhead): Finish then hands nothing out and queues nothing more.
     Finish(job, std::move(result), !calledOff);
 }
 

@@ -65,7 +65,8 @@ public:
     // nothing while the requests keep all their workers busy. A card turned
     // while its picture is decoded ahead joins that decoding. Nothing is handed out; a
     // picture that fails here fails again, with its message, when its card is turned.
-    void RequestAhead(std::function<TPictureRef()> load, QSize size);
+    // key names the picture for CancelAhead.
+    void RequestAhead(std::function<TPictureRef()> load, QSize size, std::string key = {});
     // What checking a picture found: its failure, or none when it can be shown.
     using TChecked = std::function<void(const std::optional<TPictureFailure>& failure)>;
     // Work ahead whose outcome is told: checked is called on the queue's thread once the picture
@@ -74,7 +75,11 @@ public:
     // check that CancelAhead drops or the queue's end calls off is never told.
     void RequestChecked(std::function<TPictureRef()> load, QSize size, TChecked checked);
     // Drops the ahead work still waiting (the cards were dealt anew); what runs ends by itself.
-    void CancelAhead();
+    // With stillWanted, also calls off the work ahead that runs for a picture it no longer
+    // wants (by the key it was asked with) and that no card has joined: a long decoding of a
+    // photo the new cards do not show ends with its helper. A card turned later for it decodes
+    // it anew.
+    void CancelAhead(const std::function<bool(const std::string& key)>& stillWanted = {});
     // Called on the queue's thread whenever results were handed out and no decoding waits or
     // runs any more (also when the last one ended without a result).
     void OnIdle(std::function<void()> idle) { FIdle = std::move(idle); }
@@ -97,6 +102,7 @@ private:
         QSize Size;
         std::shared_ptr<std::atomic<bool>> Cancel;
         TChecked Checked; // may be empty
+        std::string Key{};
     };
     struct TCheckResult {
         TChecked Checked;
@@ -104,6 +110,7 @@ private:
     };
     void Work();
     void WorkAhead();
+    void StartAheadWorker();
     void Run(const std::shared_ptr<TJob>& job);
     void RunLoad(const std::shared_ptr<TJob>& job);
     void RunAhead(const TAheadJob& ahead);

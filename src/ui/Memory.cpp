@@ -321,11 +321,12 @@ void TfrmZoravel::DecodeAhead()
         asked[index] = true;
         const std::string stored = FGame.PlayList()[index];
         const std::string path = PicturePath(stored);
-        ahead.emplace_back(card, [pictures = FServices.Pictures, stored, path, loaded = FLoaded] {
-            TPictureRef picture = LoadPicture(pictures, stored, path);
-            loaded->Keep(TLoadedPictures::Key(stored, path), picture);
-            return picture;
-        });
+        const std::string key = TLoadedPictures::Key(stored, path);
+        ahead.push_back({card, key, [pictures = FServices.Pictures, stored, path, key, loaded = FLoaded] {
+                             TPictureRef picture = LoadPicture(pictures, stored, path);
+                             loaded->Keep(key, picture);
+                             return picture;
+                         }});
     }
     // What an earlier deal loaded is not taken: its files may have changed since.
     FLoaded->Clear();

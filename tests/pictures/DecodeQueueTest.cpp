@@ -45,6 +45,11 @@ public:
         std::lock_guard lock(FMutex);
         return FStarted;
     }
+    void WaitUntilCalledOff()
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [this] { return FCalledOff; });
+    }
     bool CalledOff() const
     {
         std::lock_guard lock(FMutex);
@@ -66,6 +71,7 @@ protected:
         while (!FOpen) {
             if (cancel && *cancel) {
                 FCalledOff = true;
+                FChanged.notify_all();
                 throw EPictureFailure(TPictureFailure::Of(TFailureKind::Cancelled, TFailureDetail::Cancelled, "gated"));
             }
             FChanged.wait_for(lock, std::chrono::milliseconds(5));
@@ -468,4 +474,38 @@ TEST_F(DecodeQueueTest, ALoadRequestedForATurnedCardGoesFirstAndComesBackWithIts
     EXPECT_GE(results.List[2].Source->width(), 40);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(results.List[3].Identity, "waiting");
+}
+
+TEST_F(DecodeQueueTest, WorkAheadForAPictureTheNewCardsDoNotShowIsCalledOffUnlessACardWaitsForIt)
+{
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 4);
+    const auto gone = std::make_shared<TGatedPicture>("weg");
+    const auto kept = std::make_shared<TGatedPicture>("bleibt");
+    const auto joined = std::make_shared<TGatedPicture>("umgedreht");
+    queue.RequestAhead([&] { return gone; }, QSize(8, 8), "weg");
+    queue.RequestAhead([&] { return kept; }, QSize(8, 8), "bleibt");
+    queue.RequestAhead([&] { return joined; }, QSize(8, 8), "umgedreht");
+    for (const auto& picture : {gone, kept, joined})
+        picture->WaitUntilStarted();
+    // A card waits for the third one.
+    queue.Request(joined, QSize(8, 8));
+    // New cards: only "bleibt" of them is still shown.
+    queue.CancelAhead([](const std::string& key) { return key == "bleibt"; });
+    gone->WaitUntilCalledOff();
+    // Turned now, the picture called off is decoded anew for its card.
+    queue.Request(gone, QSize(8, 8));
+    for (const auto& picture : {gone, kept, joined})
+        picture->Open();
+    queue.WaitForDone();
+    EXPECT_TRUE(gone->CalledOff());
+    EXPECT_FALSE(kept->CalledOff());
+    EXPECT_FALSE(joined->CalledOff());
+    std::vector<std::string> handedOut;
+    for (const TDecoded& result : results.List)
+        if (result.Source)
+            handedOut.push_back(result.Identity);
+    std::sort(handedOut.begin(), handedOut.end());
+    EXPECT_EQ(handedOut, (std::vector<std::string>{"umgedreht", "weg"}));
+    EXPECT_EQ(gone->Decodings(), 2);
 }

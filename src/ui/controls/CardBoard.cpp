@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <stdexcept>
 #include <string>
@@ -314,11 +315,14 @@ int TCardBoard::PicturesMissing() const
 
 void TCardBoard::DecodeAhead(std::vector<TAhead> pictures)
 {
-    FQueue.CancelAhead();
+    std::set<std::string> keys;
+    for (const TAhead& ahead : pictures)
+        keys.insert(ahead.Key);
+    FQueue.CancelAhead([&keys](const std::string& key) { return keys.count(key) > 0; });
     const QSize largest = LargestCard();
-    for (auto& [card, load] : pictures)
-        if (Card(card))
-            FQueue.RequestAhead(std::move(load), largest);
+    for (TAhead& ahead : pictures)
+        if (Card(ahead.Card))
+            FQueue.RequestAhead(std::move(ahead.Load), largest, ahead.Key);
 }
 
 QSize TCardBoard::LargestCard() const

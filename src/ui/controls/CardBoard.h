@@ -106,8 +106,13 @@ public:
     // Has pictures decoded before their cards are turned, at the size the largest card has now
     // in device pixels, behind every picture a card shows (see TDecodeQueue::RequestAhead). Replaces what
     // was still waiting of an earlier call. Each entry: a card, and how its picture is loaded on
-    // a worker (by value: it must not touch the window).
-    using TAhead = std::pair<int, std::function<TPictureRef()>>;
+    // a worker (by value: it must not touch the window), under a key that names the picture. What
+    // runs ahead for a picture none of them names any more, and no card waits for, is called off.
+    struct TAhead {
+        int Card;
+        std::string Key;
+        std::function<TPictureRef()> Load;
+    };
     void DecodeAhead(std::vector<TAhead> pictures);
     // The size the largest card's picture is drawn at, in device pixels. The cards of a layout
     // differ by a pixel at most: a picture decoded for it serves whichever of its cards is turned.
