@@ -231,8 +231,8 @@ TDecodeAnswer Failure(TFailureKind kind, TFailureDetail detail, TPictureKind for
     return answer;
 }
 
-// The helpers: as many as the machine has cores, at most four (each may hold the largest
-// picture twice while it decodes), started when first needed and kept. One task at a time
+// The helpers: as many as the machine has cores and memory for (see PoolSize), started when
+// first needed and kept. One task at a time
 // each; a card's task (a thread at normal priority) gets the next free helper before the work
 // ahead does. A helper that misbehaves is ended and replaced by a fresh one; each is replaced
 // after a hundred tasks all the same, so no one process lives through the whole game.
@@ -314,7 +314,18 @@ public:
     }
 
 private:
-    TPool() : FSize(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)), FSpawner([this] { Spawn(); }) {}
+    TPool() : FSize(PoolSize()), FSpawner([this] { Spawn(); }) {}
+
+    // As many helpers as the machine has cores, as the decode queue has workers, but no more
+    // than its memory holds: each may need about a gigabyte for the largest picture.
+    static std::size_t PoolSize()
+    {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const long long memory = pages > 0 && page > 0 ? static_cast<long long>(pages) * page : 0;
+        const auto byMemory = static_cast<std::size_t>(std::max(1LL, memory / (1LL << 30)));
+        return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, byMemory);
+    }
     ~TPool()
     {
         {

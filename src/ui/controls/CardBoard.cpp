@@ -123,7 +123,9 @@ void TCardBoard::LoadPicture(int card, const std::string& key, std::function<TPi
     if (!cell)
         throw std::out_of_range("no card " + std::to_string(card));
     cell->SetLoading(key);
-    FQueue.RequestLoad(key, std::move(load), LargestCard());
+    // At this card's size: "Alle umdrehen" loads a thousand cards, and the largest card is a
+    // walk over all of them.
+    FQueue.RequestLoad(key, std::move(load), Target(*cell));
 }
 
 TCardDescription TCardBoard::Describe(int card) const
