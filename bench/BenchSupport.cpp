@@ -4,6 +4,8 @@
 #include "DecoderHelper.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
 
@@ -67,20 +69,46 @@ void QuietOffscreenPlatform()
     });
 }
 
+// The peaks of this process's children (its decoder helpers, still running), summed.
+long ChildrenPeakKiB()
+{
+    long sum = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        long peak = 0;
+        bool child = false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:"))
+                child = line.mid(5).trimmed() == self.toLatin1();
+            else if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+        if (child)
+            sum += peak;
+    }
+    return sum;
+}
+
 void ReportPeakMemory(long startKiB)
 {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss - startKiB);
+    std::printf("%ld %ld\n", usage.ru_maxrss - startKiB, ChildrenPeakKiB());
 }
 
-long PeakMemoryKiB(const QStringList& arguments)
+long PeakMemoryKiB(const QStringList& arguments, long* helpersKiB)
 {
     QProcess process;
     process.start(QCoreApplication::applicationFilePath(), arguments);
     if (!process.waitForFinished(600000))
         return -1;
-    return process.readAllStandardOutput().trimmed().toLong();
+    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+    if (helpersKiB)
+        *helpersKiB = figures.value(1).toLong();
+    return figures.value(0).toLong();
 }
 
 QImage Photo(int width, int height, int seed)

@@ -17,7 +17,8 @@ namespace bench {
 // The resident memory that work added at its peak, in KiB, measured in a fresh run of this
 // program (given the arguments), so no measurement inherits another's peak. The fresh run
 // calls ReportPeakMemory after its work.
-long PeakMemoryKiB(const QStringList& arguments);
+// helpersKiB: the peaks of its decoder helpers, summed (more than they ever held at once).
+long PeakMemoryKiB(const QStringList& arguments, long* helpersKiB = nullptr);
 void ReportPeakMemory(long startKiB);
 
 // Leaves out the offscreen platform's notice for every window shown.
