@@ -28,6 +28,17 @@ bool Limit(int resource, rlim_t soft, rlim_t hard)
     return ::setrlimit(resource, &limit) == 0;
 }
 
+// The sanitizers reserve far more address space of their own: under them there is no limit.
+bool LimitAddressSpace(long long bytes)
+{
+#ifndef PELLARINO_SANITIZER
+    return Limit(RLIMIT_AS, static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes));
+#else
+    (void)bytes;
+    return true;
+#endif
+}
+
 bool InstallFilter()
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
@@ -94,12 +105,8 @@ bool InstallDecoderFilter()
 
 bool EnterDecoderSandbox(long long addressSpace)
 {
-#ifndef PELLARINO_SANITIZER
-    if (!Limit(RLIMIT_AS, static_cast<rlim_t>(addressSpace), static_cast<rlim_t>(addressSpace)))
+    if (!LimitAddressSpace(addressSpace))
         return false;
-#else
-    (void)addressSpace;
-#endif
     // No limit on the size of files: the pixels go out in a memfd, and no file can be opened
     // to write to.
     if (!Limit(RLIMIT_CPU, 3600, 3600) || !Limit(RLIMIT_CORE, 0, 0))
@@ -112,12 +119,8 @@ bool EnterSandbox(long long addressSpace, int cpuSeconds)
     // A converter left behind by a game that died ends with it.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         return false;
-#ifndef PELLARINO_SANITIZER
-    if (!Limit(RLIMIT_AS, static_cast<rlim_t>(addressSpace), static_cast<rlim_t>(addressSpace)))
+    if (!LimitAddressSpace(addressSpace))
         return false;
-#else
-    (void)addressSpace;
-#endif
     // Past the soft limit SIGXCPU ends the process, past the hard one SIGKILL.
     if (!Limit(RLIMIT_CPU, static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1))
         return false;

@@ -17,30 +17,13 @@ namespace pellarino {
 
 bool ReceiveDecodeTask(int socket, TDecodeTask& task, long long& fileSize, int& fd)
 {
-    fd = -1;
-    std::string message(sizeof(wire::TTask) + wire::kMaxText + 1, '\0');
-    iovec part{message.data(), message.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &part;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
-    ssize_t got;
-    while ((got = ::recvmsg(socket, &header, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-    }
-    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-    if (got <= 0 || fd < 0 || (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+    std::string message;
+    if (!wire::Receive(socket, sizeof(wire::TTask) + wire::kMaxText, message, fd))
+        return false;
+    auto received = fd >= 0 ? wire::ReadTask(message, fileSize) : std::nullopt;
+    if (!received) {
         if (fd >= 0)
             ::close(fd);
-        return false;
-    }
-    message.resize(static_cast<std::size_t>(got));
-    auto received = wire::ReadTask(message, fileSize);
-    if (!received) {
-        ::close(fd);
         return false;
     }
     task = std::move(*received);
@@ -49,24 +32,7 @@ bool ReceiveDecodeTask(int socket, TDecodeTask& task, long long& fileSize, int& 
 
 bool SendDecodeMessage(int socket, const std::string& message, int fd)
 {
-    iovec part{const_cast<char*>(message.data()), message.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &part;
-    header.msg_iovlen = 1;
-    if (fd >= 0) {
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
-        cmsghdr* passed = CMSG_FIRSTHDR(&header);
-        passed->cmsg_level = SOL_SOCKET;
-        passed->cmsg_type = SCM_RIGHTS;
-        passed->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
-    }
-    ssize_t sent;
-    while ((sent = ::sendmsg(socket, &header, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
-    return sent == static_cast<ssize_t>(message.size());
+    return wire::Send(socket, message, fd);
 }
 
 int PixelsInMemfd(const QImage& image, bool seal)

@@ -45,9 +45,11 @@ int main(int argc, char** argv)
         ::close(fd);
         if (what == "absturz")
             std::raise(SIGSEGV);
-        if (what == "schleife")
-            for (volatile unsigned long spin = 0;; ++spin) {
-            }
+        if (what == "schleife") {
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
         if (what == "speicher") {
             // Without end: a helper without its memory limit takes the machine's.
             std::vector<void*> blocks;

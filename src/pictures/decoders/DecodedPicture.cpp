@@ -9,6 +9,19 @@ namespace pellarino {
 
 namespace {
 
+// Throws the failure the decoders answered with, named as the list names the picture; one
+// without a picture is a failure too.
+void CheckAnswer(TDecodeAnswer& answer, TPictureKind kind, const std::string& shownName, const std::atomic<bool>* cancel)
+{
+    if (answer.Failure) {
+        ThrowIfCancelled(cancel, shownName);
+        answer.Failure->ShownName = shownName;
+        throw EPictureFailure(std::move(*answer.Failure));
+    }
+    if (answer.Image.isNull())
+        throw EPictureFailure(TPictureFailure::Invalid(kind, shownName));
+}
+
 // A raster picture: JPEG, the formats of Qt's readers, HEIC/HEIF and AVIF. Loading has told its
 // kind from its first bytes and parses nothing; everything past that, its header and its
 // checks included, is read when it is drawn, on a worker, by the decoders (DecodeFile).
@@ -33,13 +46,7 @@ public:
         if (photo && FStore->Thumbnails())
             task.WholeLongerSide = TSharedThumbnails::kWrittenSide;
         TDecodeAnswer answer = DecodeFile(file, task, cancel);
-        if (answer.Failure) {
-            ThrowIfCancelled(cancel, FShownName);
-            answer.Failure->ShownName = FShownName;
-            throw EPictureFailure(std::move(*answer.Failure));
-        }
-        if (answer.Image.isNull())
-            throw EPictureFailure(TPictureFailure::Invalid(FKind, FShownName));
+        CheckAnswer(answer, FKind, FShownName, cancel);
         if (photo && !answer.FromThumbnail)
             ShareThumbnail(*FStore, FPath, file, answer.Image);
         NoteWholeSize(answer.Whole);
@@ -63,13 +70,7 @@ public:
         task.Kind = FKind;
         task.Target = size;
         TDecodeAnswer answer = DecodeBytes(FBytes, task, cancel);
-        if (answer.Failure) {
-            ThrowIfCancelled(cancel, FShownName);
-            answer.Failure->ShownName = FShownName;
-            throw EPictureFailure(std::move(*answer.Failure));
-        }
-        if (answer.Image.isNull())
-            throw EPictureFailure(TPictureFailure::Invalid(FKind, FShownName));
+        CheckAnswer(answer, FKind, FShownName, cancel);
         NoteWholeSize(answer.Whole);
         return std::move(answer.Image);
     }

@@ -97,29 +97,7 @@ public:
     int Jobs = 0;
 
     // Sends a task with the file; false when the helper is gone.
-    bool Send(const std::string& message, int fd)
-    {
-        iovec part{const_cast<char*>(message.data()), message.size()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr header{};
-        header.msg_iov = &part;
-        header.msg_iovlen = 1;
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
-        cmsghdr* passed = CMSG_FIRSTHDR(&header);
-        passed->cmsg_level = SOL_SOCKET;
-        passed->cmsg_type = SCM_RIGHTS;
-        passed->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
-        for (;;) {
-            const ssize_t sent = ::sendmsg(FSocket, &header, MSG_NOSIGNAL);
-            if (sent == static_cast<ssize_t>(message.size()))
-                return true;
-            if (sent < 0 && errno == EINTR)
-                continue;
-            return false;
-        }
-    }
+    bool Send(const std::string& message, int fd) { return wire::Send(FSocket, message, fd); }
 
     enum class TWait { Answer, Gone, TimedOut, Cancelled };
     // Waits for the answer until the deadline, looking at cancel every few milliseconds.
@@ -141,7 +119,8 @@ public:
             if (ready <= 0)
                 continue;
             if (wait[0].revents & POLLIN)
-                return ReadMessage(message, passed) ? TWait::Answer : TWait::Gone;
+                return wire::Receive(FSocket, sizeof(wire::TAnswer) + wire::kMaxText, message, passed) ? TWait::Answer
+                                                                                                     : TWait::Gone;
             if (wait[0].revents || (FEnd >= 0 && wait[1].revents))
                 return TWait::Gone;
         }
@@ -158,32 +137,6 @@ public:
     }
 
 private:
-    bool ReadMessage(std::string& message, int& passed)
-    {
-        message.assign(sizeof(wire::TAnswer) + wire::kMaxText + 1, '\0');
-        iovec part{message.data(), message.size()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr header{};
-        header.msg_iov = &part;
-        header.msg_iovlen = 1;
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
-        ssize_t got;
-        while ((got = ::recvmsg(FSocket, &header, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-        }
-        for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c))
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-                std::memcpy(&passed, CMSG_DATA(c), sizeof passed);
-        if (got <= 0 || (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
-            if (passed >= 0)
-                ::close(passed);
-            passed = -1;
-            return false;
-        }
-        message.resize(static_cast<std::size_t>(got));
-        return true;
-    }
-
     pid_t FPid = -1;
     int FSocket = -1;
     int FEnd = -1;

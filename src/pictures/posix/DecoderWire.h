@@ -62,4 +62,11 @@ std::optional<TDecodeTask> ReadTask(const std::string& message, long long& fileS
 std::string AnswerMessage(const TDecodeAnswer& answer);
 std::optional<TAnswer> ReadAnswer(const std::string& message, std::optional<TPictureFailure>& failure);
 
+// One message over the socket, with a descriptor passed along (fd -1: none); false when the
+// peer is gone or the message could not be sent whole.
+bool Send(int socket, const std::string& message, int fd);
+// The next message, of at most most bytes, and the descriptor passed with it (-1: none; it is
+// the caller's to close); false when the peer is gone or the message was cut.
+bool Receive(int socket, std::size_t most, std::string& message, int& fd);
+
 } // namespace pellarino::wire
