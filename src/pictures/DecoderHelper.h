@@ -17,8 +17,9 @@ extern const char* const kDecoderHelperName;
 // picture (kDecoderDeadlineSeconds unless a test shortens it).
 void SetDecoderDeadline(int milliseconds);
 
-// Makes the pool of helpers (no process yet) on the calling thread, whose priority the helpers
-// the work ahead needs get: the window's thread, before anything is decoded. Nothing on Windows.
+// Starts the pool's thread that starts the helpers the work ahead needs, at the calling
+// thread's priority, which they get: on the window's thread, before anything is decoded (no
+// helper process yet). Nothing on Windows.
 void PrepareDecoderHelpers();
 
 // Starts the helpers ahead of the first picture, so it need not wait for them (after the

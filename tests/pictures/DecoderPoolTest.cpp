@@ -157,6 +157,7 @@ TEST_F(DecoderPoolTest, AHelperTheWorkAheadNeedsRunsAtTheGamesPriority)
     // Started for a thread of the lowest priority, a helper would serve a turned card at that
     // priority later: the pool's own thread starts it.
     SetDecoderHelperPath(PELLARINO_DECODER_HELPER); // no helper left
+    PrepareDecoderHelpers();                        // as the window does
     Dir.Write("voraus.png", fixtures::Encoded(fixtures::Pattern(32, 24, Qt::darkBlue), "png"));
     std::string failure;
     std::thread ahead([&] {

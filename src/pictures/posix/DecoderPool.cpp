@@ -259,6 +259,14 @@ public:
 
     void SetDeadline(int milliseconds) { FDeadlineMs = milliseconds; }
 
+    // Starts the pool's own thread, at the calling thread's priority.
+    void Prepare()
+    {
+        std::lock_guard lock(FMutex);
+        if (!FSpawner.joinable())
+            FSpawner = std::thread([this] { Spawn(); });
+    }
+
     void SetPath(std::string path)
     {
         std::lock_guard lock(FMutex);
@@ -267,7 +275,7 @@ public:
     }
 
 private:
-    TPool() : FSize(PoolSize()), FSpawner([this] { Spawn(); }) {}
+    TPool() : FSize(PoolSize()) {}
 
     // As many helpers as the machine has cores, as the decode queue has workers, but no more
     // than its memory holds: each may need about a gigabyte for the largest picture.
@@ -287,7 +295,8 @@ private:
             FIdle.clear();
         }
         FSpawnWanted.notify_all();
-        FSpawner.join();
+        if (FSpawner.joinable())
+            FSpawner.join();
     }
 
     std::unique_ptr<THelper> StartHere()
@@ -298,11 +307,12 @@ private:
 
     // A process runs at the priority of the thread that started it, and the work ahead runs at
     // the lowest: a helper started there would serve a turned card at that priority too. Such
-    // a thread has the pool's own thread start it, which runs at the priority the pool was made
-    // at (PrepareDecoderHelpers: the window's). FMutex is held.
+    // a thread has the pool's own thread start it, which runs at the priority it was made at
+    // (PrepareDecoderHelpers: the window's); without that thread (tests, benchmarks) it starts
+    // the helper itself. FMutex is held.
     std::unique_ptr<THelper> Start(std::unique_lock<std::mutex>& lock)
     {
-        if (!ThisThreadRunsAtLowestPriority())
+        if (!ThisThreadRunsAtLowestPriority() || !FSpawner.joinable())
             return StartHere();
         ++FSpawnRequests;
         FSpawnWanted.notify_one();
@@ -383,7 +393,7 @@ private:
     int FSpawnRequests = 0;
     std::vector<std::unique_ptr<THelper>> FSpawned;
     bool FEnding = false;
-    std::thread FSpawner; // last: started once everything it uses is there
+    std::thread FSpawner; // started by Prepare
 };
 
 } // namespace
@@ -423,7 +433,7 @@ void SetDecoderDeadline(int milliseconds)
 
 void PrepareDecoderHelpers()
 {
-    (void)TPool::Instance();
+    TPool::Instance().Prepare();
 }
 
 void WarmDecoderHelpers()
