@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
@@ -170,4 +171,17 @@ TEST_F(DecoderPoolTest, AHelperTheWorkAheadNeedsRunsAtTheGamesPriority)
     ASSERT_FALSE(niceness.empty());
     for (const int nice : niceness)
         EXPECT_EQ(nice, 0);
+}
+
+TEST_F(DecoderPoolTest, WarmingStartsHelpersBeforeAnyPictureAsksForOne)
+{
+    SetDecoderHelperPath(PELLARINO_DECODER_HELPER); // no helper left
+    ASSERT_EQ(HelpersRunning(PELLARINO_DECODER_HELPER), 0);
+    PrepareDecoderHelpers();
+    WarmDecoderHelpers(); // returns at once: the pool's thread starts them
+    for (int waited = 0; waited < 1000 && HelpersRunning(PELLARINO_DECODER_HELPER) == 0; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(HelpersRunning(PELLARINO_DECODER_HELPER), 1);
+    Dir.Write("warm.png", fixtures::Encoded(fixtures::Pattern(32, 24, Qt::darkRed), "png"));
+    EXPECT_EQ(FailureOf(std::make_shared<TPictureStore>(), "warm.png"), "(drawn)");
 }

@@ -184,10 +184,9 @@ TDecodeAnswer Failure(TFailureKind kind, TFailureDetail detail, TPictureKind for
     return answer;
 }
 
-// The helpers: as many as the machine has cores and memory for (see PoolSize), started when
-// first needed and kept. One task at a time
-// each; a card's task (a thread at normal priority) gets the next free helper before the work
-// ahead does. A helper that misbehaves is ended and replaced by a fresh one; each is replaced
+// The helpers: as many as the machine has cores and memory for (see PoolSize), started ahead
+// (Warm) or when first needed, and kept. One task at a time each; a card's task (a thread at
+// normal priority) gets the next free helper before the work ahead does. A helper that misbehaves is ended and replaced by a fresh one; each is replaced
 // after a hundred tasks all the same, so no one process lives through the whole game.
 //
 // Threads: any number of decode workers call Decode at once; the helpers and the waiting
@@ -202,15 +201,20 @@ public:
         return pool;
     }
 
+    // Starts the helpers not yet running on the pool's own thread, so the caller (the window)
+    // does not wait for a dozen processes to start; without that thread, here.
     void Warm()
     {
-        std::lock_guard lock(FMutex);
-        while (FIdle.size() + FBusy < FSize) {
-            auto helper = StartHere();
-            if (!helper)
-                break;
-            FIdle.push_back(std::move(helper));
+        std::unique_lock lock(FMutex);
+        const std::size_t missing = FSize - std::min(FSize, FIdle.size() + FBusy + FSpawned.size());
+        if (FSpawner.joinable()) {
+            FWarmRequests = missing;
+            FSpawnWanted.notify_one();
+            return;
         }
+        for (std::size_t i = 0; i < missing; ++i)
+            if (auto helper = StartHere())
+                FIdle.push_back(std::move(helper));
     }
 
     TDecodeAnswer Decode(int fd, long long size, const TDecodeTask& task, const std::atomic<bool>* cancel)
@@ -328,17 +332,27 @@ private:
     {
         std::unique_lock lock(FMutex);
         for (;;) {
-            FSpawnWanted.wait(lock, [this] { return FSpawnRequests > 0 || FEnding; });
+            FSpawnWanted.wait(lock, [this] { return FSpawnRequests > 0 || FWarmRequests > 0 || FEnding; });
             if (FEnding)
                 return;
-            --FSpawnRequests;
+            // A thread waiting for a helper goes before warming up.
+            const bool wanted = FSpawnRequests > 0;
+            if (wanted)
+                --FSpawnRequests;
+            else
+                --FWarmRequests;
             const std::string path = FPath;
             lock.unlock();
             auto helper = std::make_unique<THelper>(path);
             lock.lock();
-            // One that did not start is handed over all the same: its taker fails its picture.
-            FSpawned.push_back(helper->Running() ? std::move(helper) : nullptr);
-            FSpawnDone.notify_all();
+            if (wanted) {
+                // One that did not start is handed over all the same: its taker fails its picture.
+                FSpawned.push_back(helper->Running() ? std::move(helper) : nullptr);
+                FSpawnDone.notify_all();
+            } else if (helper->Running() && FIdle.size() + FBusy < FSize && path == FPath) {
+                FIdle.push_back(std::move(helper));
+                FFree.notify_all();
+            }
         }
     }
 
@@ -391,6 +405,7 @@ private:
     std::condition_variable FSpawnWanted;
     std::condition_variable FSpawnDone;
     int FSpawnRequests = 0;
+    std::size_t FWarmRequests = 0;
     std::vector<std::unique_ptr<THelper>> FSpawned;
     bool FEnding = false;
     std::thread FSpawner; // started by Prepare
