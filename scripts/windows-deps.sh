@@ -43,6 +43,16 @@ if [ "${1:-}" = --prefix ]; then
   echo "$prefix"
   exit 0
 fi
+# The Debian source package and version of every library built, one a line (for the list of
+# licences the package carries), and those of the compiler's runtime as this machine has them.
+if [ "${1:-}" = --versions ]; then
+  for s in "${sources[@]}"; do
+    read -r name version _ <<<"$s"
+    echo "$name $version"
+  done
+  dpkg-query -W -f '${source:Package} ${source:Version}\n' gcc-mingw-w64-base mingw-w64-common
+  exit 0
+fi
 mkdir -p "$cache/sources" "$home"
 # The toolchain file is copied: Qt's installed files name it, and the repository may move.
 cp "$top/cmake/mingw-w64.cmake" "$home/mingw-w64.cmake"

@@ -1,0 +1,44 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""The zip's list of licences: every program and library it carries has its line, with the exact
+Debian source version it was built from."""
+
+import os
+import subprocess
+import unittest
+import zipfile
+
+ZIP = os.environ.get("PELLARINO_WINDOWS_ZIP", "")
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+class LicenceListTest(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.path.isfile(ZIP), ZIP)
+        with zipfile.ZipFile(ZIP) as archive:
+            self.names = archive.namelist()
+            top = self.names[0].split("/")[0]
+            listed = [n for n in self.names if n == top + "/Lizenzen/Liste.txt"]
+            self.assertEqual(len(listed), 1, "no Lizenzen/Liste.txt in the zip")
+            self.text = archive.read(listed[0]).decode("utf-8")
+        self.top = top
+
+    def test_every_program_and_library_in_the_zip_has_its_line(self):
+        lines = self.text.split("\r\n")
+        self.assertTrue(lines[0].startswith("Bestandteile"), lines[0])
+        carried = [n[len(self.top) + 1:].replace("/", "\\") for n in self.names if n.lower().endswith((".dll", ".exe", ".qm"))]
+        self.assertTrue(carried)
+        rows = [line for line in lines if line.count(" | ") == 3]
+        covered = {f.strip() for row in rows for f in row.split(" | ")[3].split(",")}
+        self.assertEqual(sorted(set(carried) - covered), [], "files in the zip without a line in the list")
+        self.assertEqual(sorted(covered - set(carried)), [], "lines for files the zip does not carry")
+
+    def test_each_library_names_the_exact_source_version_it_was_built_from(self):
+        versions = subprocess.run(["bash", os.path.join(TOP, "scripts", "windows-deps.sh"), "--versions"], check=True,
+                                  capture_output=True, text=True).stdout.split("\n")
+        for line in filter(None, versions):
+            package, version = line.split()
+            self.assertIn(" | %s %s | " % (package, version), self.text)
+
+
+if __name__ == "__main__":
+    unittest.main()
