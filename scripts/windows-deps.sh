@@ -205,6 +205,21 @@ copy_licenses() {
   cp /usr/share/doc/mingw-w64-common/copyright "$out/mingw-w64/mingw-w64.txt"
 }
 
+# The notices of the libraries Qt builds into its DLLs (this build takes Qt's bundled zlib,
+# libpng, FreeType, HarfBuzz and PCRE2, and Qt Core and Gui carry more of them), each with Qt's
+# record of its version and licence (qt_attribution.json), beside Qt's own licences.
+copy_qt_notices() {
+  local out="$prefix/licenses/Qt/3rdparty" tarball members
+  local bundled="zlib|libpng|freetype|harfbuzz-ng|pcre2|double-conversion|md4c|tinycbor|pixman|icc|easing|blake2|sha3|rfc6234|md4|md5|sha1"
+  rm -rf "$out"
+  mkdir -p "$out"
+  tarball=$(fetch qt6-base)
+  # Only what the tarball holds: tar fails on a name it does not find.
+  members=$(tar -tf "$tarball" | grep -E "^[^/]+/src/3rdparty/($bundled)/([^/]*(LICEN[CS]E|COPYING)[^/]*|qt_attribution\.json)$")
+  # shellcheck disable=SC2086
+  tar -xf "$tarball" -C "$out" --strip-components=3 $members
+}
+
 if [ "${1:-}" = --sources ]; then
   for s in "${sources[@]}"; do
     read -r name _ <<<"$s"
@@ -218,4 +233,5 @@ step libsdl2 build_sdl2
 step libsdl2-mixer build_mixer
 step qt6-base build_qtbase
 step licenses copy_licenses
+step qt-notices copy_qt_notices
 echo "$prefix"

@@ -32,6 +32,13 @@ class LicenceListTest(unittest.TestCase):
         self.assertEqual(sorted(set(carried) - covered), [], "files in the zip without a line in the list")
         self.assertEqual(sorted(covered - set(carried)), [], "lines for files the zip does not carry")
 
+    def test_the_libraries_qt_builds_into_its_dlls_have_their_notices(self):
+        for bundled in ("zlib", "libpng", "freetype", "harfbuzz-ng", "pcre2"):
+            folder = "%s/Lizenzen/Qt/3rdparty/%s/" % (self.top, bundled)
+            notices = [n for n in self.names if n.startswith(folder) and not n.endswith("/")]
+            self.assertTrue(any("attribution" not in n for n in notices), "no licence of " + bundled)
+            self.assertIn(folder + "qt_attribution.json", notices)
+
     def test_each_library_names_the_exact_source_version_it_was_built_from(self):
         versions = subprocess.run(["bash", os.path.join(TOP, "scripts", "windows-deps.sh"), "--versions"], check=True,
                                   capture_output=True, text=True).stdout.split("\n")
