@@ -16,8 +16,9 @@
 
 namespace pellarino {
 
-// A loaded picture. Loading has opened the file and read its header; the picture data is
-// decoded later, at about the size it is drawn at: once per unchanged file into a source, from
+// A loaded picture. Loading has opened the file and told its kind from its first bytes; its
+// header and its data are read later, by the decoders (PictureDecoding.h), at about the size it
+// is drawn at: once per unchanged file into a source, from
 // which every control showing the file gets its render at its own size. Both are kept in the
 // picture store the picture was loaded with.
 class TPicture {
@@ -75,8 +76,9 @@ using TPictureRef = std::shared_ptr<const TPicture>;
 // stands in the list file (or as the open-picture dialog returned it). The content decides the
 // decoder where it carries a known signature; a file without one is read as its name's
 // extension says. Throws EPictureFailure: "Datei %s kann nicht geöffnet werden",
-// "Unbekannte Bilddateierweiterung (.%s)", "JPEG-Fehler #%d" or a message on damaged or
-// oversized pictures.
+// "Unbekannte Bilddateierweiterung (.%s)", or that of a metafile or a HEIF file that is none.
+// Everything else a file may do wrong ("JPEG-Fehler #%d", damaged or oversized pictures) is
+// found when the picture is decoded, and thrown from DecodeSource.
 TPictureRef LoadPicture(const TPictureStorePtr& store, std::string_view storedPath);
 // Where LoadPicture finds a stored path's file: an absolute path, against the current folder now.
 std::string PicturePath(std::string_view storedPath);
