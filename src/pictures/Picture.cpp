@@ -207,16 +207,6 @@ void ThrowIfCancelled(const std::atomic<bool>* cancel, const std::string& shownN
         throw EPictureFailure(TPictureFailure::Of(TFailureKind::Cancelled, TFailureDetail::Cancelled, shownName));
 }
 
-void CheckDeclaredSize(long long width, long long height, const std::string& shownName)
-{
-    if (WithinPixelLimit(width, height))
-        return;
-    auto failure = TPictureFailure::Of(TFailureKind::TooLarge, TFailureDetail::TooManyPixels, shownName);
-    failure.Width = width;
-    failure.Height = height;
-    throw EPictureFailure(std::move(failure));
-}
-
 QImage SharedThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, QSize size)
 {
     const TSharedThumbnails* shared = store.Thumbnails();

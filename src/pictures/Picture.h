@@ -85,8 +85,8 @@ std::string PicturePath(std::string_view storedPath);
 // LoadPicture for a file already found with PicturePath, so safe on any thread.
 TPictureRef LoadPicture(const TPictureStorePtr& store, std::string_view storedPath, const std::string& path);
 
-// How much of a file's start is read to tell its kind: its signature and, nearly always, a
-// JPEG's whole header.
+// How much of a file's start is read to tell its kind: its signature, a metafile's header, a
+// HEIF file's brands.
 inline constexpr std::size_t kPictureStartBytes = 4096;
 
 // A picture already in memory, such as one stored inside the program.

@@ -24,8 +24,6 @@ struct TLoading {
 
 // Throws the Cancelled failure once cancel turned true.
 void ThrowIfCancelled(const std::atomic<bool>* cancel, const std::string& shownName);
-// Throws the TooLarge failure for a picture whose declared size is beyond the program's limit.
-void CheckDeclaredSize(long long width, long long height, const std::string& shownName);
 
 // The desktop's shared thumbnail of a photo file as it is now that covers size; null when the
 // store keeps no shared thumbnails or none serves.
