@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Cross-building for 64-bit Windows with Debian's mingw-w64 (posix threads, for std::thread).
 # PELLARINO_WINDOWS_PREFIX names the folder the Windows libraries were installed to by
-# scripts/windows-deps.sh; it is searched before the compiler's own.
+# scripts/windows-deps.sh (while it builds them: a list of folders, one a library); it is
+# searched before the compiler's own.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -19,5 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # pkg-config looks at the Windows libraries only.
-set(ENV{PKG_CONFIG_LIBDIR} "${PELLARINO_WINDOWS_PREFIX}/lib/pkgconfig")
+set(pkg_config_dirs ${PELLARINO_WINDOWS_PREFIX})
+list(TRANSFORM pkg_config_dirs APPEND /lib/pkgconfig)
+string(REPLACE ";" ":" pkg_config_dirs "${pkg_config_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${pkg_config_dirs}")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
