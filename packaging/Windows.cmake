@@ -11,12 +11,15 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll libssp-0.dll)
   find_file(win_${dll} ${dll} PATHS ${win_runtime_dirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   list(APPEND win_libraries ${win_${dll}})
 endforeach()
-foreach(dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libjpeg-62.dll SDL2.dll SDL2_mixer.dll)
+# Qt, libjpeg, the music, the TIFF and WebP readers' libraries, and libheif with dav1d for AVIF.
+foreach(dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libjpeg-62.dll SDL2.dll SDL2_mixer.dll
+            libtiff.dll libzlib1.dll libwebp.dll libwebpdemux.dll libwebpmux.dll libheif.dll libdav1d.dll)
   list(APPEND win_libraries ${win_prefix}/bin/${dll})
 endforeach()
-# Qt's plugins: the Windows platform, the native look, and the readers of GIF and icons (PNG
-# and BMP are Qt's own; TIFF and WebP readers are not built for Windows).
-set(win_plugins platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qgif.dll imageformats/qico.dll)
+# Qt's plugins: the Windows platform, the native look, and the readers of GIF, icons, TIFF and
+# WebP (PNG and BMP are Qt's own).
+set(win_plugins platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qgif.dll imageformats/qico.dll
+                imageformats/qtiff.dll imageformats/qwebp.dll)
 # Qt's German texts: the translation files are the same on every system, Debian's fit this Qt.
 set(win_translations /usr/share/qt6/translations/qtbase_de.qm)
 # Where Qt finds its plugins and texts: relative to the program.
@@ -55,6 +58,7 @@ foreach(line ${win_versions})
   list(GET parts 1 version)
   string(REPLACE "@${package}@" "${version}" win_licence_list "${win_licence_list}")
 endforeach()
+string(REPLACE "@version@" "${PROJECT_VERSION}" win_licence_list "${win_licence_list}")
 if(win_licence_list MATCHES "@[a-z0-9-]+@")
   message(FATAL_ERROR "packaging/windows/Lizenzliste.txt.in names a package windows-deps.sh does not build: ${CMAKE_MATCH_0}")
 endif()

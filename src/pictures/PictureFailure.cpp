@@ -18,6 +18,15 @@ std::string ErrorKindOf(const TPictureFailure& failure)
     }
 }
 
+// "„Bilder\Foto.heic“ (HEIC-Bild)": the picture and its kind, as a parent knows them.
+std::string NamedWithKind(const TPictureFailure& failure)
+{
+    for (const TPictureType& type : PictureTypes())
+        if (type.Kind == failure.Format)
+            return "„" + failure.ShownName + "“ (" + type.Description + ")";
+    return "„" + failure.ShownName + "“";
+}
+
 } // namespace
 
 std::string FailureMessage(const TPictureFailure& failure)
@@ -36,15 +45,19 @@ std::string FailureMessage(const TPictureFailure& failure)
     case TFailureDetail::MetafileTooComplex: return "Die Metadatei " + name + " ist zu umfangreich";
     case TFailureDetail::MetafileTooSlow: return "Die Metadatei " + name + " lässt sich nicht in angemessener Zeit lesen";
     case TFailureDetail::TooSlow: return "Das Bild " + name + " lässt sich nicht in angemessener Zeit lesen";
-    case TFailureDetail::NoHeifLibrary: return "HEIC- und AVIF-Bilder können nicht gezeigt werden: die Bibliothek libheif fehlt";
+    case TFailureDetail::NoHeifLibrary:
+        return "Das Bild " + NamedWithKind(failure) + " kann nicht gezeigt werden: die Bibliothek libheif fehlt";
     case TFailureDetail::NoDecoderHelper: return "Bilder können nicht gezeigt werden: das Programm pellarino-decoder fehlt";
     case TFailureDetail::NoMetafileConverter:
         return "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt";
     case TFailureDetail::NoImageReader:
-        for (const TPictureType& type : PictureTypes())
-            if (type.Kind == failure.Format)
-                return "Das Bild „" + name + "“ (" + type.Description + ") kann nicht gezeigt werden: der Bildleser für dieses Format fehlt";
-        break;
+        return "Das Bild " + NamedWithKind(failure) + " kann nicht gezeigt werden: der Bildleser für dieses Format fehlt";
+    case TFailureDetail::NoSystemCodec:
+        if (failure.Format == TPictureKind::Heif)
+            return "Das Bild " + NamedWithKind(failure) +
+                   " kann nicht gezeigt werden: Windows fehlen dafür die „HEIF-Bilderweiterungen“ und die "
+                   "„HEVC-Videoerweiterungen“ aus dem Microsoft Store";
+        return "Das Bild " + NamedWithKind(failure) + " kann nicht gezeigt werden: dem System fehlt der Bildleser für dieses Format";
     case TFailureDetail::Cancelled: return "Das Zeichnen des Bildes " + name + " wurde abgebrochen";
     case TFailureDetail::Other: break;
     }

@@ -35,6 +35,7 @@ enum class TFailureDetail {
     NoMetafileConverter,// LibraryMissing
     NoDecoderHelper,    // LibraryMissing
     NoImageReader,      // LibraryMissing; Format says which kind (Qt's reader of it is not installed)
+    NoSystemCodec,      // LibraryMissing; Format says which kind (the system's codec for it is not installed)
     Cancelled,          // Cancelled
     Other,              // Text: what failed, as it was told (a program fault, not the file's)
 };
@@ -60,6 +61,20 @@ struct TPictureFailure {
     static TPictureFailure CannotOpen(std::string shownName)
     {
         return Of(TFailureKind::Unreadable, TFailureDetail::CannotOpen, std::move(shownName));
+    }
+    static TPictureFailure LibraryMissing(TFailureDetail detail, TPictureKind format)
+    {
+        TPictureFailure failure = Of(TFailureKind::LibraryMissing, detail, {});
+        failure.Format = format;
+        return failure;
+    }
+    // A picture whose declared size is beyond the program's limit.
+    static TPictureFailure TooManyPixels(long long width, long long height)
+    {
+        TPictureFailure failure = Of(TFailureKind::TooLarge, TFailureDetail::TooManyPixels, {});
+        failure.Width = width;
+        failure.Height = height;
+        return failure;
     }
     static TPictureFailure Invalid(TPictureKind format, std::string shownName)
     {

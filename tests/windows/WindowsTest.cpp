@@ -4,6 +4,7 @@
 // with Windows' own drawing.
 #include "Errors.h"
 #include "FileSystem.h"
+#include "DecodeTask.h"
 #include "HeifDecoder.h"
 #include "MetafileConverter.h"
 #include "MetafileFormat.h"
@@ -14,19 +15,23 @@
 #include "PictureStore.h"
 #include "RegistryStore.h"
 #include "SafeFile.h"
+#include "SystemCodecs.h"
 #include "TitleMusic.h"
 #include "TempDir.h"
 #include "VersionInfo.h"
 #include "Wake.h"
 #include "Wide.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QImageWriter>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <windows.h>
@@ -261,34 +266,127 @@ TEST(WindowsWake, AWakeFromAnotherThreadRunsInTheEventLoop)
     EXPECT_EQ(wokenOn, std::this_thread::get_id());
 }
 
-TEST(WindowsLibraries, FormatsWithoutAReaderHereSaySoWhenTheirCardIsTurned)
+// A plain picture of one colour in the format of Qt's writer (PNG is Qt's own; TIFF and WebP are
+// the plugins the package carries).
+std::string PlainPicture(const char* format, QRgb colour, QSize size = QSize(64, 48))
 {
-    EXPECT_FALSE(HeifAvailable());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (std::string(format) == "webp")
+        writer.setQuality(100);
+    return writer.write(image) ? bytes.toStdString() : std::string();
+}
+
+std::string ReadWhole(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    std::string bytes;
+    if (!file)
+        return bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 12 && std::abs(qGreen(a) - qGreen(b)) < 12 && std::abs(qBlue(a) - qBlue(b)) < 12;
+}
+
+TEST(WindowsLibraries, TiffAndWebPPicturesShowThroughTheReadersThePackageCarries)
+{
+    // (AVIF goes through libheif with dav1d; nothing here encodes AVIF, so the game's test under
+    // Wine shows one.)
+    EXPECT_TRUE(HeifAvailable());
     TTempDir dir;
     const auto store = std::make_shared<TPictureStore>();
-    struct TCase {
+    const struct {
+        const char* Name;
+        const char* Format;
+        QRgb Colour;
+    } cases[] = {{"Scan.tif", "tiff", qRgb(240, 230, 30)}, {"Foto.webp", "webp", qRgb(30, 200, 40)}};
+    for (const auto& c : cases) {
+        const std::string bytes = PlainPicture(c.Format, c.Colour);
+        ASSERT_FALSE(bytes.empty()) << c.Format << " written";
+        const auto source = LoadPicture(store, dir.Write(c.Name, bytes))->DecodeSource(QSize(32, 24));
+        ASSERT_TRUE(source) << c.Name;
+        EXPECT_TRUE(Near(source->pixel(source->width() / 2, source->height() / 2), c.Colour)) << c.Name;
+    }
+}
+
+TEST(WindowsLibraries, AHeicPhotoWithoutWindowsOwnCodecsNamesThePhotoAndWhatWindowsLacks)
+{
+    // Wine's imaging component has no HEIF decoder, as a Windows without the extensions.
+    TTempDir dir;
+    const std::string path = dir.Write("Urlaub.heic", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + std::string(60, '\0'));
+    try {
+        LoadPicture(std::make_shared<TPictureStore>(), path)->DecodeSource(QSize(8, 8));
+        ADD_FAILURE() << "drawn";
+    } catch (const EPictureFailure& failure) {
+        EXPECT_EQ(failure.Failure().Kind, TFailureKind::LibraryMissing);
+        EXPECT_EQ(std::string(failure.what()),
+                  "Das Bild \xE2\x80\x9E" + path + "\xE2\x80\x9C (HEIC-Foto) kann nicht gezeigt werden: Windows fehlen daf\xC3\xBCr die "
+                  "\xE2\x80\x9EHEIF-Bilderweiterungen\xE2\x80\x9C und die \xE2\x80\x9EHEVC-Videoerweiterungen\xE2\x80\x9C aus dem Microsoft Store");
+    }
+}
+
+// The imaging component's path, which HEIC photos take, with the formats Wine's component reads.
+TEST(WindowsImagingComponent, DecodesScaledToWhatTheGameKeepsAndFailsCleanlyOnDamage)
+{
+    TTempDir dir;
+    const std::string jpeg = ReadWhole(PELLARINO_PROGRAM_ICON);
+    ASSERT_FALSE(jpeg.empty());
+    const struct {
         const char* Name;
         std::string Bytes;
-        const char* Message;
+        TPictureKind Kind;
+        QSize Whole;      // as the file declares; empty: as the game's own decoder reads it
+        QRgb Colour;      // at the centre; 0: not looked at
+    } cases[] = {
+        {"rot.png", PlainPicture("png", qRgb(230, 30, 30), QSize(640, 480)), TPictureKind::Png, QSize(640, 480), qRgb(230, 30, 30)},
+        {"gelb.tif", PlainPicture("tiff", qRgb(240, 230, 30), QSize(64, 48)), TPictureKind::Tiff, QSize(64, 48), qRgb(240, 230, 30)},
+        {"Symbol.jpg", jpeg, TPictureKind::Jpeg, QSize(), 0},
     };
-    const TCase cases[] = {
-        {"Scan.tif", std::string("II*\0", 4) + std::string(60, '\0'),
-         "(TIFF-Bild) kann nicht gezeigt werden: der Bildleser f\xC3\xBCr dieses Format fehlt"},
-        {"Foto.webp", std::string("RIFF\x40\0\0\0WEBPVP8 ", 16) + std::string(60, '\0'),
-         "(WebP-Bild) kann nicht gezeigt werden: der Bildleser f\xC3\xBCr dieses Format fehlt"},
-        {"Foto.heic", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + std::string(60, '\0'),
-         "die Bibliothek libheif fehlt"},
-    };
-    for (const TCase& c : cases) {
+    for (const auto& c : cases) {
         const std::string path = dir.Write(c.Name, c.Bytes);
-        try {
-            // Loading tells the kind only; the decoders find the reader missing.
-            LoadPicture(store, path)->DecodeSource(QSize(8, 8));
-            ADD_FAILURE() << c.Name << " drawn";
-        } catch (const EPictureFailure& failure) {
-            EXPECT_EQ(failure.Failure().Kind, TFailureKind::LibraryMissing) << c.Name;
-            EXPECT_NE(std::string(failure.what()).find(c.Message), std::string::npos) << failure.what();
+        TPictureFile file(path, c.Name);
+        TDecodeTask task;
+        task.Kind = c.Kind;
+        task.Target = QSize(40, 30);
+        const TDecodeAnswer answer = DecodeWithSystemCodecs(file.Fd(), file.Size(), task, nullptr);
+        ASSERT_FALSE(answer.Failure) << c.Name << ": " << FailureMessage(*answer.Failure);
+        QSize whole = c.Whole;
+        if (whole.isEmpty())
+            whole = RunDecodeTask(file.Fd(), file.Size(), task, nullptr).Whole;
+        EXPECT_EQ(answer.Whole, whole) << c.Name;
+        // Never larger than the game keeps, and covering the card.
+        EXPECT_EQ(answer.Image.size(), KeptSize(whole, task)) << c.Name;
+        EXPECT_GE(answer.Image.width(), 40) << c.Name;
+        EXPECT_GE(answer.Image.height(), 30) << c.Name;
+        if (c.Colour) {
+            EXPECT_TRUE(Near(answer.Image.pixel(answer.Image.width() / 2, answer.Image.height() / 2), c.Colour)) << c.Name;
         }
+    }
+    // Damaged: the typed failure, never a crash.
+    const std::string png = PlainPicture("png", qRgb(1, 2, 3));
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } damaged[] = {{"halb.png", png.substr(0, png.size() / 2)}, {"muell.png", std::string(200, '\x5a')}};
+    for (const auto& d : damaged) {
+        TPictureFile file(dir.Write(d.Name, d.Bytes), d.Name);
+        TDecodeTask task;
+        task.Kind = TPictureKind::Png;
+        task.Target = QSize(40, 30);
+        const TDecodeAnswer answer = DecodeWithSystemCodecs(file.Fd(), file.Size(), task, nullptr);
+        ASSERT_TRUE(answer.Failure) << d.Name;
+        EXPECT_NE(answer.Failure->Kind, TFailureKind::Cancelled) << d.Name;
     }
 }
 
@@ -296,13 +394,8 @@ TEST(WindowsLibraries, TheAboutBoxsPictureIsDecodedByTheGamesOwnDecoders)
 {
     // A JPEG stored inside the program: the zip carries no JPEG reader for Qt, so only the game's
     // decoders show it.
-    std::FILE* file = std::fopen(PELLARINO_PROGRAM_ICON, "rb");
-    ASSERT_NE(file, nullptr);
-    std::string bytes;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
+    const std::string bytes = ReadWhole(PELLARINO_PROGRAM_ICON);
+    ASSERT_FALSE(bytes.empty());
     const auto picture = PictureFromBytes(std::make_shared<TPictureStore>(), bytes, TPictureKind::Jpeg, "ProgramIcon.jpg");
     const auto source = picture->DecodeSource(QSize(73, 73));
     ASSERT_TRUE(source);

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The Windows game under Wine, unpacked from its zip as a parent would, in an X server under a
 window manager: it prepares its game folder, deals, turns a card, keeps its settings in the
-registry and ends with exit code 0."""
+registry and ends with exit code 0; it shows a photo of every format the Linux game shows but
+HEIC (which needs Windows' own extensions, which Wine lacks), and the about window's picture."""
 
 import glob
 import os
@@ -14,11 +15,15 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
-from pellarino_x import Board, Screen, WithOpenbox, choose, click, face_up, screenshot, wait_dealt, wait_until  # noqa: E402
+from pellarino_x import Board, Screen, WithOpenbox, choose, click, face_up, is_back, screenshot, wait_dealt, wait_until  # noqa: E402
 
 ZIP = os.environ.get("PELLARINO_WINDOWS_ZIP", "")
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine-run")
 KEY = r"HKCU\Software\Arvelstad\Pellarino"
+# One plain colour a format (ImageMagick writes them), none the back's blue; the HEIC fails.
+FORMATS = (("rot.png", (230, 30, 30)), ("orange.jpg", (250, 150, 20)), ("gelb.tif", (240, 230, 30)),
+           ("braun.bmp", (120, 60, 20)), ("weiss.gif", (250, 250, 250)), ("gruen.webp", (30, 200, 40)),
+           ("tuerkis.avif", (20, 210, 210)), ("lila.heic", (200, 40, 200)))
 NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height", "IsZuschneiden"}
 
 
@@ -42,6 +47,15 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
             self.proc.wait()
         subprocess.run(["wineserver", "-k"], env=dict(self.env, WINEPREFIX=self.env["PELLARINO_WINEPREFIX"]), check=False)
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def game_folder(self):
+        users = glob.glob(os.path.join(self.env["PELLARINO_WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local"))
+        self.assertEqual(len(users), 1, users)
+        return os.path.join(users[0], "Pellarino")
+
+    def reg_add(self, name, value):
+        subprocess.run([WINE_RUN, "reg", "add", KEY, "/v", name, "/t", "REG_DWORD", "/d", str(value), "/f"], env=self.env,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def registry(self):
         """The values under the program's key, by name: (type, value)."""
@@ -83,6 +97,58 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
         # draws in Wine's stead, so the height is a little more than the X window's.
         self.assertEqual(values["Width"][1], 800)
         self.assertTrue(650 <= values["Height"][1] <= 700, values["Height"])
+
+    def test_a_photo_of_every_format_shows_a_heic_names_what_windows_lacks_and_the_about_window_has_its_picture(self):
+        # The parent's own game folder, made before the first start from the sample one with a
+        # list of its own: the game takes it as it is.
+        folder = self.game_folder()
+        shutil.copytree(os.path.join(self.top, "Beispiel"), folder)
+        with open(os.path.join(folder, "Bilderliste.TXT"), "wb") as f:
+            f.write(b";Formate\r\n;=======\r\n")
+            for name, colour in FORMATS:
+                subprocess.run(["convert", "-size", "64x48", "xc:rgb(%d,%d,%d)" % colour, os.path.join(folder, "Bilder", name)], check=True)
+                f.write(b"Bilder\\" + name.encode() + b"\r\n")
+        for name, value in (("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", 4), ("Hoehe", 4)):
+            self.reg_add(name, value)
+        self.proc = subprocess.Popen([WINE_RUN, os.path.join(self.top, "Pellarino.exe")], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s = Screen()
+        window = s.find("Memory", timeout=120)
+        self.assertIsNotNone(window, "no game window")
+        self.assertTrue(s.settled(window, timeout=30), "window never settled")
+        board = Board(s, window, cols=4, rows=4)
+        choose((62, board.menu_y), (90, board.menu_item(0)))  # "Spiel", "Start"
+        self.assertTrue(wait_dealt(s, board, timeout=30), "dealt backs")
+
+        # "Umdrehen" in the board's menu: the pictures show, the HEIC's two cards stay face down,
+        # and one box says why (its text is the Windows tests' matter).
+        x, y = board.centre(1)
+        choose((x, y), (x + 20, y + 33), button=3)
+        box = s.find("Pellarino", timeout=30)
+        self.assertIsNotNone(box, "no message for the HEIC photo")
+        screenshot(os.path.join(self.shots, "wine-formate-box.png"))
+        s.close(box)
+        faces = lambda: [s.pixel(*board.centre(c)) for c in board.cards() if not is_back(s, board, c)]
+        self.assertTrue(wait_until(lambda: len(faces()) == 14, 30), "every card but the HEIC's face up")
+        screenshot(os.path.join(self.shots, "wine-formate.png"))
+        shown = sorted(faces())
+        for name, colour in FORMATS[:-1]:
+            near = [p for p in shown if all(abs(a - b) < 24 for a, b in zip(p, colour))]
+            self.assertEqual(len(near), 2, "%s: %s in %s" % (name, colour, shown))
+
+        # The about window ("?" in the menu): its picture is drawn, not the panel's plain grey.
+        click(180, board.menu_y)
+        about = s.find("Info", timeout=30)
+        self.assertIsNotNone(about, "about window")
+        self.assertTrue(s.settled(about, timeout=30), "about window never settled")
+        ax, ay, _, _ = s.geometry(about)
+        colours = {s.pixel(ax + 12 + 8 * i, ay + 12 + 8 * j) for i in range(8) for j in range(8)}
+        screenshot(os.path.join(self.shots, "wine-info.png"))
+        self.assertGreater(len(colours), 8, "the about window's picture is missing")
+        s.close(about)
+        self.assertTrue(wait_until(lambda: s.find("Info", 0.1) is None, 10), "about window still open")
+        s.close(window)
+        self.assertEqual(self.proc.wait(timeout=60), 0)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include "HeifDecoder.h"
 #include "JpegDecoder.h"
 #include "Limits.h"
+#include "SystemCodecs.h"
 #include "ThumbnailPng.h"
 
 #include <QBuffer>
@@ -35,10 +36,7 @@ std::optional<TPictureFailure> Oversized(long long width, long long height)
 {
     if (WithinPixelLimit(width, height))
         return std::nullopt;
-    auto failure = TPictureFailure::Of(TFailureKind::TooLarge, TFailureDetail::TooManyPixels, {});
-    failure.Width = width;
-    failure.Height = height;
-    return failure;
+    return TPictureFailure::TooManyPixels(width, height);
 }
 
 TDecodeAnswer Cancelled()
@@ -179,12 +177,10 @@ QImage Drawable(QImage image)
 TDecodeAnswer DecodeQtTask(int fd, const TDecodeTask& task, const std::atomic<bool>* cancel)
 {
     const TPictureKind kind = task.Kind;
-    // Qt's TIFF and WebP readers are plugins of their own, which a system may lack (the Windows
-    // build has none): the parent learns that the format is the matter, not the file.
+    // Qt's TIFF and WebP readers are plugins of their own, which a system may lack: the parent
+    // learns that the format is the matter, not the file.
     if (!QImageReader::supportedImageFormats().contains(QtFormatOf(kind))) {
-        auto failure = TPictureFailure::Of(TFailureKind::LibraryMissing, TFailureDetail::NoImageReader, {});
-        failure.Format = kind;
-        return Failed(std::move(failure));
+        return Failed(TPictureFailure::LibraryMissing(TFailureDetail::NoImageReader, kind));
     }
     ::lseek(fd, 0, SEEK_SET);
     TQtReader qt(fd, kind);
@@ -229,7 +225,7 @@ TDecodeAnswer DecodeQtTask(int fd, const TDecodeTask& task, const std::atomic<bo
 TDecodeAnswer DecodeHeifTask(int fd, long long fileSize, const TDecodeTask& task, const std::atomic<bool>* cancel)
 {
     if (!HeifAvailable())
-        return Failed(TFailureKind::LibraryMissing, TFailureDetail::NoHeifLibrary);
+        return Failed(TPictureFailure::LibraryMissing(TFailureDetail::NoHeifLibrary, task.Kind));
     THeifDecoded decoded = DecodeHeif(fd, fileSize, task.Target, cancel);
     switch (decoded.Outcome) {
     case THeifOutcome::Decoded: {
@@ -277,20 +273,14 @@ TDecodeAnswer ReadSharedThumbnail(int fd, long long size, const TDecodeTask& tas
     return answer;
 }
 
-// A picture decoded larger than the game keeps it (twice the size asked for, covering it with
-// its proportions kept, and its longer side at least WholeLongerSide) made that small here:
-// less to hand over and less to hold. Pictures hardly larger stay as they are.
+// A picture decoded larger than the game keeps it made that small here: less to hand over and
+// less to hold.
 void Reduce(TDecodeAnswer& answer, const TDecodeTask& task)
 {
     QImage& image = answer.Image;
-    if (image.isNull() || !task.Target.isValid() || task.Target.isEmpty())
-        return;
-    QSize wanted = image.size().scaled(task.Target * 2, Qt::KeepAspectRatioByExpanding);
-    if (task.WholeLongerSide > 0)
-        wanted = wanted.expandedTo(image.size().scaled(task.WholeLongerSide, task.WholeLongerSide, Qt::KeepAspectRatio));
-    if (wanted.width() * 4 >= image.width() * 3 || wanted.height() * 4 >= image.height() * 3)
-        return;
-    image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize kept = KeptSize(image.size(), task);
+    if (kept != image.size())
+        image = image.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 TDecodeAnswer RunTask(int fd, long long size, const TDecodeTask& task, const std::atomic<bool>* cancel)
@@ -300,6 +290,9 @@ TDecodeAnswer RunTask(int fd, long long size, const TDecodeTask& task, const std
     switch (task.Kind) {
     case TPictureKind::Jpeg: return DecodeJpegTask(fd, task, cancel);
     case TPictureKind::Heif:
+        if (SystemDecodesHeic())
+            return DecodeWithSystemCodecs(fd, size, task, cancel);
+        return DecodeHeifTask(fd, size, task, cancel);
     case TPictureKind::Avif: return DecodeHeifTask(fd, size, task, cancel);
     default:
         if (QtFormatOf(task.Kind))
@@ -309,6 +302,19 @@ TDecodeAnswer RunTask(int fd, long long size, const TDecodeTask& task, const std
 }
 
 } // namespace
+
+QSize KeptSize(QSize image, const TDecodeTask& task)
+{
+    if (image.isEmpty() || !task.Target.isValid() || task.Target.isEmpty())
+        return image;
+    QSize wanted = image.scaled(task.Target * 2, Qt::KeepAspectRatioByExpanding);
+    if (task.WholeLongerSide > 0)
+        wanted = wanted.expandedTo(image.scaled(task.WholeLongerSide, task.WholeLongerSide, Qt::KeepAspectRatio));
+    // Pictures hardly larger stay as they are.
+    if (wanted.width() * 4 >= image.width() * 3 || wanted.height() * 4 >= image.height() * 3)
+        return image;
+    return wanted;
+}
 
 TDecodeAnswer RunDecodeTask(int fd, long long size, const TDecodeTask& task, const std::atomic<bool>* cancel)
 {

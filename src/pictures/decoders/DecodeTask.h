@@ -51,6 +51,11 @@ struct TDecodeAnswer {
 // soon after it turns true, where the decoder allows (the answer is then the Cancelled failure).
 TDecodeAnswer RunDecodeTask(int fd, long long size, const TDecodeTask& task, const std::atomic<bool>* cancel);
 
+// The size the game keeps of a picture decoded at image's size: twice Target, covering it with
+// the proportions kept, and its longer side at least WholeLongerSide; image itself where that is
+// hardly smaller.
+QSize KeptSize(QSize image, const TDecodeTask& task);
+
 // Loads what a decoder needs before any file is read (Qt's image-format plugins, libheif), so
 // a sandboxed process that may open no files any more still decodes every kind.
 void PrepareDecoders();

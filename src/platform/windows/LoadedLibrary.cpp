@@ -7,7 +7,7 @@
 
 namespace pellarino {
 
-// libheif is not shipped for Windows: HEIF photos get the message that it is missing.
+// libheif beside the program, with dav1d for AVIF photos (HEIC goes through Windows' own codecs).
 const char* const kHeifLibrary = "libheif.dll";
 const char* const kMixerLibrary = "SDL2_mixer.dll";
 
