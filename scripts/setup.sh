@@ -25,8 +25,8 @@ packages=(
 windows=(
   # cross-building the Windows game and its libraries from Debian's sources (the assembler for
   # libjpeg-turbo's SIMD code, unpacking the sources apt fetches), running it under Wine, and
-  # GoogleTest's sources for its tests; meson for dav1d
-  g++-mingw-w64-x86-64-posix nasm xz-utils meson wine wine64 googletest
+  # GoogleTest's sources for its tests; meson for dav1d, nsis for the installer
+  g++-mingw-w64-x86-64-posix nasm xz-utils meson nsis wine wine64 googletest
 )
 [ "${1:-all}" = windows ] && packages+=("${windows[@]}")
 if [ "${1:-all}" != play ] && [ "${1:-all}" != windows ]; then

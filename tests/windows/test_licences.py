@@ -1,13 +1,19 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The zip's list of licences: every program and library it carries has its line, with the exact
-Debian source version it was built from."""
+Debian source version it was built from; the sources archive beside it holds the game's source
+and the Debian source package of every library the list names as built."""
 
 import os
+import re
 import subprocess
+import tarfile
 import unittest
 import zipfile
 
 ZIP = os.environ.get("PELLARINO_WINDOWS_ZIP", "")
+SOURCES = os.environ.get("PELLARINO_WINDOWS_SOURCES", "")
+# Taken from Debian's packages as they are, not built: the compiler's runtime.
+NOT_BUILT = ("gcc-mingw-w64", "mingw-w64")
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
@@ -45,6 +51,29 @@ class LicenceListTest(unittest.TestCase):
         for line in filter(None, versions):
             package, version = line.split()
             self.assertIn(" | %s %s | " % (package, version), self.text)
+
+
+class SourcesTest(unittest.TestCase):
+    def test_the_sources_archive_holds_the_games_source_and_each_built_librarys_debian_source(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            text = archive.read(archive.namelist()[0].split("/")[0] + "/Lizenzen/Liste.txt").decode("utf-8")
+        self.assertIn(os.path.basename(SOURCES), text.replace("\r\n", " "), "the list says where the sources are")
+        with tarfile.open(SOURCES) as archive:
+            members = {m.name: m for m in archive.getmembers()}
+            version = os.path.basename(SOURCES).split("-")[1]
+            for name in ("CMakeLists.txt", "scripts/windows-deps.sh", "src/app/main.cpp", "packaging/windows/Installer.nsi"):
+                self.assertTrue("pellarino-%s/%s" % (version, name) in members, name)
+            built = re.findall(r" \| ([a-z0-9+.-]+) ([0-9][^ |]*) \| ", text)
+            built = [(p, v) for p, v in built if p not in NOT_BUILT]
+            self.assertGreaterEqual(len(built), 10, built)
+            for package, debian_version in built:
+                dsc = "debian-sources/%s_%s.dsc" % (package, debian_version.split(":")[-1])
+                self.assertTrue(dsc in members, dsc)
+                listed = archive.extractfile(members[dsc]).read().decode("utf-8")
+                files = re.findall(r"^ [0-9a-f]{64} \d+ (\S+)$", listed, re.M)
+                self.assertTrue(any(".orig." in f for f in files), dsc)
+                for f in files:
+                    self.assertTrue("debian-sources/" + f in members, f)
 
 
 if __name__ == "__main__":
