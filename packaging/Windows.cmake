@@ -36,7 +36,7 @@ file(COPY ${win_translations} DESTINATION ${build_bin}/translations)
 set_target_properties(pellarino pellarino_launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${build_bin})
 
 install(TARGETS pellarino_launcher RUNTIME DESTINATION .)
-install(TARGETS pellarino pellarino-metafile RUNTIME DESTINATION Programm)
+install(TARGETS pellarino pellarino-metafile pellarino-decoder RUNTIME DESTINATION Programm)
 install(FILES ${win_libraries} ${win_qt_conf} DESTINATION Programm)
 foreach(plugin ${win_plugins})
   get_filename_component(folder ${plugin} DIRECTORY)

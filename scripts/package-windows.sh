@@ -13,6 +13,10 @@ testing=OFF
 [ "${1:-}" = --tests ] && testing=ON
 bash "$top/scripts/setup.sh" windows
 prefix=$(bash "$top/scripts/windows-deps.sh" | tail -n 1)
+# A build made against other libraries starts afresh: CMake keeps where it found Qt.
+if ! grep -qxF "Qt6_DIR:PATH=$prefix/lib/cmake/Qt6" "$top/build-windows/CMakeCache.txt" 2>/dev/null; then
+  rm -f "$top/build-windows/CMakeCache.txt"
+fi
 cmake -S "$top" -B "$top/build-windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DPELLARINO_WINDOWS_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

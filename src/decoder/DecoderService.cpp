@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "DecoderService.h"
 
-#include "DecoderWire.h"
+#include "DecoderSocket.h"
 #include "Limits.h"
 
 #include <cerrno>

@@ -19,11 +19,11 @@ void SetDecoderDeadline(int milliseconds);
 
 // Starts the pool's thread that starts the helpers the work ahead needs, at the calling
 // thread's priority, which they get: on the window's thread, before anything is decoded (no
-// helper process yet). Nothing on Windows.
+// helper process yet).
 void PrepareDecoderHelpers();
 
 // Starts the helpers ahead of the first picture, so it need not wait for them (after the
-// window's first paint). Nothing on Windows.
+// window's first paint).
 void WarmDecoderHelpers();
 
 } // namespace pellarino

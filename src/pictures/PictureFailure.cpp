@@ -47,7 +47,8 @@ std::string FailureMessage(const TPictureFailure& failure)
     case TFailureDetail::TooSlow: return "Das Bild " + name + " lässt sich nicht in angemessener Zeit lesen";
     case TFailureDetail::NoHeifLibrary:
         return "Das Bild " + NamedWithKind(failure) + " kann nicht gezeigt werden: die Bibliothek libheif fehlt";
-    case TFailureDetail::NoDecoderHelper: return "Bilder können nicht gezeigt werden: das Programm pellarino-decoder fehlt";
+    case TFailureDetail::NoDecoderHelper:
+        return "Das Bild " + NamedWithKind(failure) + " kann nicht gezeigt werden: das Programm pellarino-decoder fehlt";
     case TFailureDetail::NoMetafileConverter:
         return "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt";
     case TFailureDetail::NoImageReader:

@@ -4,7 +4,7 @@
 // A file without such a name is decoded as the real helper decodes it.
 #include "DecodeTask.h"
 #include "DecoderService.h"
-#include "DecoderWire.h"
+#include "DecoderSocket.h"
 #include "Limits.h"
 #include "Sandbox.h"
 

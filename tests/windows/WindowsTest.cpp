@@ -9,6 +9,7 @@
 #include "MetafileConverter.h"
 #include "MetafileFormat.h"
 #include "MetafileDrawing.h"
+#include "PictureDecoding.h"
 #include "PictureFailure.h"
 #include "PictureFile.h"
 #include "Picture.h"
@@ -299,10 +300,25 @@ bool Near(QRgb a, QRgb b)
     return std::abs(qRed(a) - qRed(b)) < 12 && std::abs(qGreen(a) - qGreen(b)) < 12 && std::abs(qBlue(a) - qBlue(b)) < 12;
 }
 
-TEST(WindowsLibraries, TiffAndWebPPicturesShowThroughTheReadersThePackageCarries)
+// A plain turquoise AVIF of 16 x 12 (as ImageMagick writes it with libheif and libaom): nothing
+// here encodes AVIF.
+const char kTurquoiseAvif[] =
+    "\x00\x00\x00\x1c\x66\x74\x79\x70\x61\x76\x69\x66\x00\x00\x00\x00\x61\x76\x69\x66\x6d\x69\x66\x31"
+    "\x6d\x69\x61\x66\x00\x00\x00\xea\x6d\x65\x74\x61\x00\x00\x00\x00\x00\x00\x00\x21\x68\x64\x6c\x72"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x70\x69\x63\x74\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x0e\x70\x69\x74\x6d\x00\x00\x00\x00\x00\x01\x00\x00\x00\x22\x69\x6c\x6f\x63\x00"
+    "\x00\x00\x00\x44\x40\x00\x01\x00\x01\x00\x00\x00\x00\x01\x0e\x00\x01\x00\x00\x00\x00\x00\x00\x00"
+    "\x1d\x00\x00\x00\x23\x69\x69\x6e\x66\x00\x00\x00\x00\x00\x01\x00\x00\x00\x15\x69\x6e\x66\x65\x02"
+    "\x00\x00\x00\x00\x01\x00\x00\x61\x76\x30\x31\x00\x00\x00\x00\x6a\x69\x70\x72\x70\x00\x00\x00\x4b"
+    "\x69\x70\x63\x6f\x00\x00\x00\x13\x63\x6f\x6c\x72\x6e\x63\x6c\x78\x00\x02\x00\x02\x00\x06\x80\x00"
+    "\x00\x00\x0c\x61\x76\x31\x43\x81\x00\x0c\x00\x00\x00\x00\x14\x69\x73\x70\x65\x00\x00\x00\x00\x00"
+    "\x00\x00\x10\x00\x00\x00\x0c\x00\x00\x00\x10\x70\x69\x78\x69\x00\x00\x00\x00\x03\x08\x08\x08\x00"
+    "\x00\x00\x17\x69\x70\x6d\x61\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x04\x81\x82\x03\x84\x00\x00"
+    "\x00\x25\x6d\x64\x61\x74\x12\x00\x0a\x06\x18\x0c\xfe\xd8\x10\x80\x32\x11\x18\x00\x0a\x28\xa2\x84"
+    "\x00\x00\xa9\x8c\xd7\xc1\xa3\x83\xfe\xaf\xd0";
+
+TEST(WindowsLibraries, TiffWebPAndAvifPicturesShowThroughTheDecoderHelperAndTheLibrariesThePackageCarries)
 {
-    // (AVIF goes through libheif with dav1d; nothing here encodes AVIF, so the game's test under
-    // Wine shows one.)
     EXPECT_TRUE(HeifAvailable());
     TTempDir dir;
     const auto store = std::make_shared<TPictureStore>();
@@ -310,11 +326,20 @@ TEST(WindowsLibraries, TiffAndWebPPicturesShowThroughTheReadersThePackageCarries
         const char* Name;
         const char* Format;
         QRgb Colour;
-    } cases[] = {{"Scan.tif", "tiff", qRgb(240, 230, 30)}, {"Foto.webp", "webp", qRgb(30, 200, 40)}};
+    } cases[] = {{"Scan.tif", "tiff", qRgb(240, 230, 30)},
+                 {"Foto.webp", "webp", qRgb(30, 200, 40)},
+                 {"Foto.avif", "avif", qRgb(20, 210, 210)}};
     for (const auto& c : cases) {
-        const std::string bytes = PlainPicture(c.Format, c.Colour);
+        const std::string bytes = std::string(c.Format) == "avif" ? std::string(kTurquoiseAvif, sizeof kTurquoiseAvif - 1)
+                                                                  : PlainPicture(c.Format, c.Colour);
         ASSERT_FALSE(bytes.empty()) << c.Format << " written";
-        const auto source = LoadPicture(store, dir.Write(c.Name, bytes))->DecodeSource(QSize(32, 24));
+        std::shared_ptr<const QImage> source;
+        try {
+            source = LoadPicture(store, dir.Write(c.Name, bytes))->DecodeSource(QSize(32, 24));
+        } catch (const EPictureFailure& failure) {
+            ADD_FAILURE() << c.Name << ": " << failure.what() << " / " << failure.Failure().Text;
+            continue;
+        }
         ASSERT_TRUE(source) << c.Name;
         EXPECT_TRUE(Near(source->pixel(source->width() / 2, source->height() / 2), c.Colour)) << c.Name;
     }
@@ -333,6 +358,38 @@ TEST(WindowsLibraries, AHeicPhotoWithoutWindowsOwnCodecsNamesThePhotoAndWhatWind
         EXPECT_EQ(std::string(failure.what()),
                   "Das Bild \xE2\x80\x9E" + path + "\xE2\x80\x9C (HEIC-Foto) kann nicht gezeigt werden: Windows fehlen daf\xC3\xBCr die "
                   "\xE2\x80\x9EHEIF-Bilderweiterungen\xE2\x80\x9C und die \xE2\x80\x9EHEVC-Videoerweiterungen\xE2\x80\x9C aus dem Microsoft Store");
+    }
+}
+
+// The helper as the pool meets it when it is missing or is some other program (which reads no
+// task and ends): the picture fails with a message naming it, and once the helper is right
+// again the next picture shows.
+TEST(WindowsDecoderHelper, AMissingOrWrongHelperFailsThePictureAndTheNextOneShows)
+{
+    TTempDir dir;
+    const std::string path = dir.Write("rot.png", PlainPicture("png", qRgb(230, 30, 30)));
+    const struct {
+        const char* Helper;
+        TFailureKind Kind;
+        const char* Message;
+    } cases[] = {
+        {"fehlt.exe", TFailureKind::LibraryMissing, "(PNG-Grafik) kann nicht gezeigt werden: das Programm pellarino-decoder fehlt"},
+        {"pellarino-metafile.exe", TFailureKind::Damaged, "(PNG-Grafik) ist besch\xC3\xA4" "digt"},
+    };
+    for (const auto& c : cases) {
+        SetDecoderHelperPath(ProgramFolder() + "/" + c.Helper);
+        try {
+            LoadPicture(std::make_shared<TPictureStore>(), path)->DecodeSource(QSize(8, 8));
+            ADD_FAILURE() << c.Helper << ": drawn";
+        } catch (const EPictureFailure& failure) {
+            EXPECT_EQ(failure.Failure().Kind, c.Kind) << c.Helper;
+            EXPECT_NE(std::string(failure.what()).find("\xE2\x80\x9E" + path + "\xE2\x80\x9C " + c.Message), std::string::npos)
+                << failure.what();
+        }
+        SetDecoderHelperPath(ProgramFolder() + "/pellarino-decoder.exe");
+        const auto shown = LoadPicture(std::make_shared<TPictureStore>(), path)->DecodeSource(QSize(8, 8));
+        ASSERT_TRUE(shown) << c.Helper;
+        EXPECT_TRUE(Near(shown->pixel(0, 0), qRgb(230, 30, 30))) << c.Helper;
     }
 }
 

@@ -2,12 +2,14 @@
 """The Windows game under Wine, unpacked from its zip as a parent would, in an X server under a
 window manager: it prepares its game folder, deals, turns a card, keeps its settings in the
 registry and ends with exit code 0; it shows a photo of every format the Linux game shows but
-HEIC (which needs Windows' own extensions, which Wine lacks), and the about window's picture."""
+HEIC (which needs Windows' own extensions, which Wine lacks), each decoded in a decoder helper
+that goes with the game, and the about window's picture."""
 
 import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -47,6 +49,21 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
             self.proc.wait()
         subprocess.run(["wineserver", "-k"], env=dict(self.env, WINEPREFIX=self.env["PELLARINO_WINEPREFIX"]), check=False)
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def helpers(self, program=b"pellarino-decoder.exe"):
+        """The decoder helpers (or other programs) running in this test's Wine prefix."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    command = f.read()
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    environment = f.read().split(b"\0")
+            except OSError:
+                continue
+            if program in command.split(b"\0")[0].replace(b"\\", b"/").split(b"/")[-1].lower() and ("WINEPREFIX=" + self.env["PELLARINO_WINEPREFIX"]).encode() in environment:
+                found.append(int(pid))
+        return found
 
     def game_folder(self):
         users = glob.glob(os.path.join(self.env["PELLARINO_WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local"))
@@ -88,6 +105,7 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
         self.assertTrue(s.resize(window, 800, 650), "resized")
         s.close(window)
         self.assertEqual(self.proc.wait(timeout=60), 0)
+        self.assertTrue(wait_until(lambda: not self.helpers(), 10), "decoder helpers outlive the game")
 
         values = self.registry()
         self.assertEqual(set(values), NAMES)
@@ -147,8 +165,16 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
         self.assertGreater(len(colours), 8, "the about window's picture is missing")
         s.close(about)
         self.assertTrue(wait_until(lambda: s.find("Info", 0.1) is None, 10), "about window still open")
-        s.close(window)
-        self.assertEqual(self.proc.wait(timeout=60), 0)
+
+        # The game and its launcher killed (not Wine's wrapper around them): the decoder helpers
+        # go with them.
+        self.assertTrue(self.helpers(), "no decoder helper ran")
+        games = self.helpers(b"pellarino.exe")
+        self.assertEqual(len(games), 2, games)
+        for pid in games:
+            os.kill(pid, signal.SIGKILL)
+        self.proc.wait(timeout=30)
+        self.assertTrue(wait_until(lambda: not self.helpers(), 10), "decoder helpers outlive the killed game")
 
 
 if __name__ == "__main__":

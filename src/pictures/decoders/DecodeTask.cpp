@@ -322,6 +322,10 @@ TDecodeAnswer RunDecodeTask(int fd, long long size, const TDecodeTask& task, con
         TDecodeAnswer answer = RunTask(fd, size, task, cancel);
         if (task.Step == TDecodeTask::TStep::Picture && !answer.Failure)
             Reduce(answer, task);
+        // libheif's opaque pictures come as its own buffer (RGBX, lines as it aligns them), the
+        // others in the two formats already.
+        if (!answer.Image.isNull())
+            answer.Image = Drawable(std::move(answer.Image));
         return answer;
     } catch (const std::exception& error) {
         // Not the file's fault (memory, say); the picture cannot be shown all the same.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-// The messages between the game and its decoder helper (pellarino-decoder), over a local
-// SOCK_SEQPACKET socket: one task, with the open picture file passed along (SCM_RIGHTS), then
-// one answer, with the pixels in a sealed memfd passed along when there is a picture. The game
-// trusts nothing of an answer: every field is checked before anything is mapped.
+// The messages between the game and its decoder helper (pellarino-decoder): one task, with the
+// open picture file passed along, then one answer, with the pixels in shared memory passed along
+// when there is a picture. How they travel is the system's (posix/DecoderSocket.h: a socket,
+// SCM_RIGHTS and a sealed memfd; windows/DecoderPipe.h: a pipe, duplicated handles and a file
+// mapping). The game trusts nothing of an answer: every field is checked before anything is
+// mapped.
 
 #include "DecodeTask.h"
 
@@ -52,6 +54,10 @@ struct TAnswer {
     std::uint8_t FromThumbnail = 0;
 };
 
+// Whether an answer's picture has a geometry the game maps: a size within the program's limit,
+// a format the game draws, lines of four bytes a pixel with at most a little padding.
+bool SoundGeometry(const TAnswer& answer);
+
 // A task as sent, with its URI behind it.
 std::string TaskMessage(const TDecodeTask& task, long long fileSize);
 // A task received; none when the message is no task.
@@ -61,12 +67,5 @@ std::optional<TDecodeTask> ReadTask(const std::string& message, long long& fileS
 // message is no answer. The picture's geometry is checked by the game before it maps anything.
 std::string AnswerMessage(const TDecodeAnswer& answer);
 std::optional<TAnswer> ReadAnswer(const std::string& message, std::optional<TPictureFailure>& failure);
-
-// One message over the socket, with a descriptor passed along (fd -1: none); false when the
-// peer is gone or the message could not be sent whole.
-bool Send(int socket, const std::string& message, int fd);
-// The next message, of at most most bytes, and the descriptor passed with it (-1: none; it is
-// the caller's to close); false when the peer is gone or the message was cut.
-bool Receive(int socket, std::size_t most, std::string& message, int& fd);
 
 } // namespace pellarino::wire

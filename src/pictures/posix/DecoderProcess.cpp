@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "DecoderProcess.h"
+
+#include "DecoderSocket.h"
+#include "FileSystem.h"
+#include "Limits.h"
+#include "PictureDecoding.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pellarino {
+
+const char* const kDecoderHelperName = "pellarino-decoder";
+
+std::string DefaultDecoderHelperPath()
+{
+    // Beside the game, as the metafile converter is.
+    return ProgramFolder() + "/" + kDecoderHelperName;
+}
+
+// A helper process: started with posix_spawn (never a fork of the game), in a session of its
+// own, its end of a socket pair as descriptor 3 and nothing else of the game's. It sandboxes
+// itself (EnterDecoderSandbox) before it reads its first task.
+struct TDecoderProcess::TSystem {
+    pid_t Pid = -1;
+    int Socket = -1;
+    int End = -1; // a pidfd: readable once the helper has ended
+};
+
+TDecoderProcess::TDecoderProcess(const std::string& path) : FSystem(std::make_unique<TSystem>())
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return;
+    FSystem->Socket = pair[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    // Little of the game's environment: where Qt finds its plugins, and the sanitizers'
+    // options in their builds.
+    std::vector<std::string> kept{"LC_ALL=C"};
+    for (const char* name : {"QT_PLUGIN_PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = ::getenv(name))
+            kept.push_back(std::string(name) + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : kept)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    if (::posix_spawn(&FSystem->Pid, path.c_str(), &actions, &attributes, argv, envp.data()) != 0)
+        FSystem->Pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pair[1]);
+    if (FSystem->Pid > 0)
+        FSystem->End = static_cast<int>(::syscall(SYS_pidfd_open, FSystem->Pid, 0));
+}
+
+TDecoderProcess::~TDecoderProcess()
+{
+    End();
+    if (FSystem->Socket >= 0)
+        ::close(FSystem->Socket);
+    if (FSystem->End >= 0)
+        ::close(FSystem->End);
+}
+
+bool TDecoderProcess::Running() const
+{
+    return FSystem->Pid > 0;
+}
+
+bool TDecoderProcess::Send(const std::string& message, int fd)
+{
+    return wire::Send(FSystem->Socket, message, fd);
+}
+
+TDecoderProcess::TWait TDecoderProcess::Receive(std::string& message, TPassedPixels& pixels,
+                                                std::chrono::steady_clock::time_point deadline,
+                                                const std::atomic<bool>* cancel)
+{
+    const int socket = FSystem->Socket;
+    const int end = FSystem->End;
+    for (;;) {
+        if (cancel && cancel->load())
+            return TWait::Cancelled;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return TWait::TimedOut;
+        pollfd wait[2] = {{socket, POLLIN, 0}, {end, POLLIN, 0}};
+        // Cancelling is rare and not urgent: a look every 50 ms is enough.
+        const int ready = ::poll(wait, end >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, cancel ? 50 : left)));
+        if (ready < 0 && errno != EINTR)
+            return TWait::Gone;
+        if (ready <= 0)
+            continue;
+        if (wait[0].revents & POLLIN) {
+            int passed = -1;
+            const bool got = wire::Receive(socket, sizeof(wire::TAnswer) + wire::kMaxText, message, passed);
+            pixels.Handle = passed;
+            return got ? TWait::Answer : TWait::Gone;
+        }
+        if (wait[0].revents || (end >= 0 && wait[1].revents))
+            return TWait::Gone;
+    }
+}
+
+void TDecoderProcess::End()
+{
+    if (FSystem->Pid <= 0)
+        return;
+    ::kill(FSystem->Pid, SIGKILL);
+    while (::waitpid(FSystem->Pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    FSystem->Pid = -1;
+}
+
+TPassedPixels::~TPassedPixels()
+{
+    if (Handle >= 0)
+        ::close(static_cast<int>(Handle));
+}
+
+QImage MappedPicture(const wire::TAnswer& answer, TPassedPixels& passed)
+{
+    const int memfd = static_cast<int>(passed.Handle);
+    const auto format = static_cast<QImage::Format>(answer.Format);
+    if (memfd < 0 || !wire::SoundGeometry(answer))
+        return QImage();
+    const long long bytes = static_cast<long long>(answer.BytesPerLine) * answer.Height;
+    const int seals = ::fcntl(memfd, F_GET_SEALS);
+    constexpr int kNeeded = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+    struct stat st {};
+    if (seals < 0 || (seals & kNeeded) != kNeeded || ::fstat(memfd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes)
+        return QImage();
+    void* pixels = ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ, MAP_SHARED, memfd, 0);
+    if (pixels == MAP_FAILED)
+        return QImage();
+    struct TMapping {
+        void* Pixels;
+        std::size_t Bytes;
+    };
+    auto* mapping = new TMapping{pixels, static_cast<std::size_t>(bytes)};
+    // Read only: a change of the picture copies it first.
+    return QImage(
+        static_cast<const uchar*>(pixels), answer.Width, answer.Height, answer.BytesPerLine, format,
+        [](void* info) {
+            auto* mapped = static_cast<TMapping*>(info);
+            ::munmap(mapped->Pixels, mapped->Bytes);
+            delete mapped;
+        },
+        mapping);
+}
+
+long long MachineMemory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && page > 0 ? static_cast<long long>(pages) * page : 0;
+}
+
+TDecodeAnswer DecodeBytes(const std::string& bytes, const TDecodeTask& task, const std::atomic<bool>* cancel)
+{
+    // Handed over as a file of its own in memory, sealed like the pixels that come back.
+    const int fd = ::memfd_create("pellarino-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    bool ok = fd >= 0;
+    for (std::size_t at = 0; ok && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        at += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+    TDecodeAnswer answer;
+    if (ok) {
+        answer = DecodeOpenFile(fd, static_cast<long long>(bytes.size()), task, cancel);
+    } else {
+        answer.Failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, {});
+        answer.Failure->Format = task.Kind;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return answer;
+}
+
+} // namespace pellarino
