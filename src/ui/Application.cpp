@@ -5,7 +5,6 @@
 #include "ProgramStyle.h"
 
 #include <QIcon>
-#include <QFile>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -25,14 +24,6 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     QFont::insertSubstitution(QStringLiteral("Liberation Sans"), QStringLiteral("Arial"));
     InstallGermanQtTexts(*this);
     setStyle(new TProgramStyle);
-}
-
-QIcon ProgramIcon()
-{
-    // Qt's SVG icon engine draws each size when it is first asked for, not all at start-up. The
-    // Windows build has the icon's pictures instead (see src/ui/CMakeLists.txt).
-    const QString svg = QStringLiteral(":/pellarino/io.github.arvelstad.pellarino.svg");
-    return QFile::exists(svg) ? QIcon(svg) : QIcon(QStringLiteral(":/pellarino/pellarino.ico"));
 }
 
 void InstallGermanQtTexts(QCoreApplication& app)

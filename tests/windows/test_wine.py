@@ -166,11 +166,21 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
         s.close(about)
         self.assertTrue(wait_until(lambda: s.find("Info", 0.1) is None, 10), "about window still open")
 
+        # Every format shown, and the game itself has loaded no decoder (Wine maps a DLL from
+        # its file, so the game's maps name each one it loaded).
+        games = self.helpers(b"pellarino.exe")
+        self.assertEqual(len(games), 2, games)
+        decoders = re.compile(r"(libjpeg-62|libheif|libdav1d|libtiff|libwebp\w*|libzlib1|windowscodecs)\.dll|/imageformats/", re.I)
+        for pid in games:
+            with open("/proc/%d/maps" % pid) as f:
+                loaded = sorted({m.group(0) for m in decoders.finditer(f.read())})
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                program = f.read().split(b"\0")[0].decode("utf-8", "replace")
+            self.assertEqual(loaded, [], "decoders in the process of " + program)
+
         # The game and its launcher killed (not Wine's wrapper around them): the decoder helpers
         # go with them.
         self.assertTrue(self.helpers(), "no decoder helper ran")
-        games = self.helpers(b"pellarino.exe")
-        self.assertEqual(len(games), 2, games)
         for pid in games:
             os.kill(pid, signal.SIGKILL)
         self.proc.wait(timeout=30)
