@@ -11,15 +11,14 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
-from pellarino_x import Board, Screen, WithOpenbox, choose, click, face_up, wait_dealt, wait_until  # noqa: E402
+from pellarino_x import click, face_up, wait_until  # noqa: E402
+from wine_prefix import WINE_RUN, WinePrefixTest  # noqa: E402
 
 INSTALLER = os.environ.get("PELLARINO_WINDOWS_INSTALLER", "")
 VERSION = os.environ.get("PELLARINO_VERSION", "")
-WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine-run")
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pellarino"
 SETTINGS_KEY = r"HKCU\Software\Arvelstad\Pellarino"
 
@@ -29,26 +28,16 @@ def read(path):
         return f.read()
 
 
-class InstallerTest(WithOpenbox, unittest.TestCase):
+class InstallerTest(WinePrefixTest):
     def setUp(self):
         self.assertTrue(os.path.isfile(INSTALLER), INSTALLER)
-        self.tmp = tempfile.mkdtemp(prefix="pellarino-installer-")
-        self.env = dict(os.environ, PELLARINO_WINEPREFIX=os.path.join(self.tmp, "wine"))
-        subprocess.run([WINE_RUN, "wineboot", "--init"], env=self.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        super().setUp()
         users = glob.glob(os.path.join(self.env["PELLARINO_WINEPREFIX"], "drive_c", "users", "*", "AppData"))
         self.assertEqual(len(users), 1, users)
         self.appdata = users[0]
         self.program = os.path.join(self.appdata, "Local", "Programs", "Pellarino")
         self.game_folder = os.path.join(self.appdata, "Local", "Pellarino")
         self.start_entry = os.path.join(self.appdata, "Roaming", "Microsoft", "Windows", "Start Menu", "Programs", "Pellarino.lnk")
-        self.proc = None
-
-    def tearDown(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        subprocess.run(["wineserver", "-k"], env=dict(self.env, WINEPREFIX=self.env["PELLARINO_WINEPREFIX"]), check=False)
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
     def wine(self, *args, timeout=300):
         return subprocess.run([WINE_RUN, *args], env=self.env, capture_output=True, timeout=timeout, check=False)
@@ -67,15 +56,8 @@ class InstallerTest(WithOpenbox, unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(self.program, "Programm", "pellarino.exe")))
 
     def play_a_move(self):
-        self.proc = subprocess.Popen([WINE_RUN, os.path.join(self.program, "Pellarino.exe")], env=self.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        s = Screen()
-        window = s.find("Memory", timeout=120)
-        self.assertIsNotNone(window, "no game window")
-        self.assertTrue(s.settled(window, timeout=30), "window never settled")
-        board = Board(s, window)
-        choose((62, board.menu_y), (90, board.menu_item(0)))  # "Spiel", "Start"
-        self.assertTrue(wait_dealt(s, board, timeout=30), "dealt backs")
+        s, window = self.start_game(os.path.join(self.program, "Pellarino.exe"))
+        board = self.deal(s, window)
         click(*board.centre(1))
         self.assertTrue(face_up(s, board, 1), "the first card shows its picture")
         click(*board.centre(2))

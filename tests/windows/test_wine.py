@@ -12,15 +12,14 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
-from pellarino_x import Board, Screen, WithOpenbox, choose, click, face_up, is_back, screenshot, wait_dealt, wait_until  # noqa: E402
+from pellarino_x import choose, click, face_up, is_back, screenshot, wait_until  # noqa: E402
+from wine_prefix import WINE_RUN, WinePrefixTest  # noqa: E402
 
 ZIP = os.environ.get("PELLARINO_WINDOWS_ZIP", "")
-WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine-run")
 KEY = r"HKCU\Software\Arvelstad\Pellarino"
 # One plain colour a format (ImageMagick writes them), none the back's blue; the HEIC fails.
 FORMATS = (("rot.png", (230, 30, 30)), ("orange.jpg", (250, 150, 20)), ("gelb.tif", (240, 230, 30)),
@@ -29,41 +28,15 @@ FORMATS = (("rot.png", (230, 30, 30)), ("orange.jpg", (250, 150, 20)), ("gelb.ti
 NAMES = {"IsMusik", "IsNoDoppelt", "Breite", "Hoehe", "Top", "Left", "Width", "Height", "IsZuschneiden"}
 
 
-class WineGameTest(WithOpenbox, unittest.TestCase):
+class WineGameTest(WinePrefixTest):
     def setUp(self):
         self.assertTrue(os.path.isfile(ZIP), ZIP)
-        self.tmp = tempfile.mkdtemp(prefix="pellarino-wine-")
+        super().setUp()
         with zipfile.ZipFile(ZIP) as z:
             z.extractall(self.tmp)
         self.top = os.path.join(self.tmp, os.path.basename(ZIP)[: -len(".zip")])
-        self.env = dict(os.environ, PELLARINO_WINEPREFIX=os.path.join(self.tmp, "wine"))
-        # Wine makes its prefix on the first start; that is not the game's time.
-        subprocess.run([WINE_RUN, "wineboot", "--init"], env=self.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.shots = os.environ.get("PELLARINO_SHOTS", os.path.join(self.tmp, "shots"))
         os.makedirs(self.shots, exist_ok=True)
-        self.proc = None
-
-    def tearDown(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        subprocess.run(["wineserver", "-k"], env=dict(self.env, WINEPREFIX=self.env["PELLARINO_WINEPREFIX"]), check=False)
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def helpers(self, program=b"pellarino-decoder.exe"):
-        """The decoder helpers (or other programs) running in this test's Wine prefix."""
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    command = f.read()
-                with open("/proc/%s/environ" % pid, "rb") as f:
-                    environment = f.read().split(b"\0")
-            except OSError:
-                continue
-            if program in command.split(b"\0")[0].replace(b"\\", b"/").split(b"/")[-1].lower() and ("WINEPREFIX=" + self.env["PELLARINO_WINEPREFIX"]).encode() in environment:
-                found.append(int(pid))
-        return found
 
     def game_folder(self):
         users = glob.glob(os.path.join(self.env["PELLARINO_WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local"))
@@ -80,12 +53,7 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
         return {m.group(1): (m.group(2), int(m.group(3), 16)) for m in re.finditer(r"^\s+(\w+)\s+(REG_\w+)\s+0x([0-9a-fA-F]+)", out, re.M)}
 
     def test_the_unpacked_game_starts_plays_and_keeps_its_settings_in_the_registry(self):
-        self.proc = subprocess.Popen([WINE_RUN, os.path.join(self.top, "Pellarino.exe")], env=self.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        s = Screen()
-        window = s.find("Memory", timeout=120)
-        self.assertIsNotNone(window, "no game window")
-        self.assertTrue(s.settled(window, timeout=30), "window never settled")
+        s, window = self.start_game(os.path.join(self.top, "Pellarino.exe"))
         screenshot(os.path.join(self.shots, "wine-start.png"))
 
         # The launcher made the game folder from the sample one.
@@ -94,9 +62,7 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(folders[0], "Bilderliste.TXT")))
 
         # "Spiel" -> "Start" deals; a card turned shows its picture.
-        board = Board(s, window)
-        choose((62, board.menu_y), (90, board.menu_item(0)))
-        self.assertTrue(wait_dealt(s, board, timeout=30), "dealt backs")
+        board = self.deal(s, window)
         click(*board.centre(1))
         self.assertTrue(face_up(s, board, 1), "the card shows its picture")
         screenshot(os.path.join(self.shots, "wine-turned.png"))
@@ -105,7 +71,7 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
         self.assertTrue(s.resize(window, 800, 650), "resized")
         s.close(window)
         self.assertEqual(self.proc.wait(timeout=60), 0)
-        self.assertTrue(wait_until(lambda: not self.helpers(), 10), "decoder helpers outlive the game")
+        self.assertTrue(wait_until(lambda: not self.running(b"pellarino-decoder.exe"), 10), "decoder helpers outlive the game")
 
         values = self.registry()
         self.assertEqual(set(values), NAMES)
@@ -128,15 +94,8 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
                 f.write(b"Bilder\\" + name.encode() + b"\r\n")
         for name, value in (("IsMusik", 0), ("IsNoDoppelt", 1), ("Breite", 4), ("Hoehe", 4)):
             self.reg_add(name, value)
-        self.proc = subprocess.Popen([WINE_RUN, os.path.join(self.top, "Pellarino.exe")], env=self.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        s = Screen()
-        window = s.find("Memory", timeout=120)
-        self.assertIsNotNone(window, "no game window")
-        self.assertTrue(s.settled(window, timeout=30), "window never settled")
-        board = Board(s, window, cols=4, rows=4)
-        choose((62, board.menu_y), (90, board.menu_item(0)))  # "Spiel", "Start"
-        self.assertTrue(wait_dealt(s, board, timeout=30), "dealt backs")
+        s, window = self.start_game(os.path.join(self.top, "Pellarino.exe"))
+        board = self.deal(s, window, cols=4, rows=4)
 
         # "Umdrehen" in the board's menu: the pictures show, the HEIC's two cards stay face down,
         # and one box says why (its text is the Windows tests' matter).
@@ -168,7 +127,7 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
 
         # Every format shown, and the game itself has loaded no decoder (Wine maps a DLL from
         # its file, so the game's maps name each one it loaded).
-        games = self.helpers(b"pellarino.exe")
+        games = self.running(b"pellarino.exe")
         self.assertEqual(len(games), 2, games)
         decoders = re.compile(r"(libjpeg-62|libheif|libdav1d|libtiff|libwebp\w*|libzlib1|windowscodecs)\.dll|/imageformats/", re.I)
         for pid in games:
@@ -180,11 +139,11 @@ class WineGameTest(WithOpenbox, unittest.TestCase):
 
         # The game and its launcher killed (not Wine's wrapper around them): the decoder helpers
         # go with them.
-        self.assertTrue(self.helpers(), "no decoder helper ran")
+        self.assertTrue(self.running(b"pellarino-decoder.exe"), "no decoder helper ran")
         for pid in games:
             os.kill(pid, signal.SIGKILL)
         self.proc.wait(timeout=30)
-        self.assertTrue(wait_until(lambda: not self.helpers(), 10), "decoder helpers outlive the killed game")
+        self.assertTrue(wait_until(lambda: not self.running(b"pellarino-decoder.exe"), 10), "decoder helpers outlive the killed game")
 
 
 if __name__ == "__main__":
