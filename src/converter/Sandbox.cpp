@@ -9,6 +9,7 @@
 #include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PELLARINO_SANITIZER
@@ -71,31 +72,57 @@ bool InstallFilter()
     return ok;
 }
 
-// No file opened, made, changed or removed by name; no socket, no other program, no other
-// process (a clone without CLONE_THREAD); no tracing. What the decoders need stays: reading,
-// writing and seeking open descriptors, memory, threads, futexes, memfds and their seals, and
-// the socket's sendmsg and recvmsg.
+// An allow-list: what the decoders were seen to call once the filter is in place (reading,
+// writing and seeking the descriptors they were given, memory, threads and their futexes, the
+// task's processor time, memfds and their seals, the socket's sendmsg and recvmsg), and the few
+// calls the C library and the sanitizers make on their paths of errors and waiting. Everything
+// else fails with EPERM: no file is opened, made, changed or removed by name, no socket made or
+// reached, no other program run, no other process made (a clone without CLONE_THREAD) or traced.
 bool InstallDecoderFilter()
 {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
     if (!filter)
         return false;
     bool ok = true;
-    const auto refuse = [&](int call, int error) { ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), call, 0) == 0; };
-    for (const int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(creat), SCMP_SYS(open_by_handle_at), SCMP_SYS(name_to_handle_at),
-                           SCMP_SYS(unlink), SCMP_SYS(unlinkat), SCMP_SYS(rename), SCMP_SYS(renameat), SCMP_SYS(renameat2),
-                           SCMP_SYS(mkdir), SCMP_SYS(mkdirat), SCMP_SYS(rmdir), SCMP_SYS(link), SCMP_SYS(linkat), SCMP_SYS(symlink),
-                           SCMP_SYS(symlinkat), SCMP_SYS(chmod), SCMP_SYS(fchmodat), SCMP_SYS(chown), SCMP_SYS(lchown),
-                           SCMP_SYS(fchownat), SCMP_SYS(truncate), SCMP_SYS(mknod), SCMP_SYS(mknodat), SCMP_SYS(chdir),
-                           SCMP_SYS(chroot), SCMP_SYS(mount), SCMP_SYS(umount2), SCMP_SYS(socket), SCMP_SYS(socketpair),
-                           SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(listen), SCMP_SYS(accept), SCMP_SYS(accept4),
-                           SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork), SCMP_SYS(ptrace),
-                           SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev)})
-        refuse(call, EPERM);
+    const auto allow = [&](int call) { ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0; };
+    for (const int call : {
+             // descriptors given: the picture file, the socket, the memfds
+             SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(preadv), SCMP_SYS(write), SCMP_SYS(pwrite64),
+             SCMP_SYS(writev), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(fcntl), SCMP_SYS(dup),
+             SCMP_SYS(dup3), SCMP_SYS(ftruncate), SCMP_SYS(memfd_create), SCMP_SYS(recvmsg), SCMP_SYS(sendmsg),
+             SCMP_SYS(eventfd2), SCMP_SYS(poll), SCMP_SYS(ppoll),
+             // memory
+             SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise),
+             SCMP_SYS(mincore), SCMP_SYS(membarrier),
+             // threads, waiting, time
+             SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(get_robust_list), SCMP_SYS(rseq), SCMP_SYS(set_tid_address),
+             SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(sched_getaffinity), SCMP_SYS(sched_yield), SCMP_SYS(nanosleep),
+             SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday),
+             SCMP_SYS(exit), SCMP_SYS(exit_group),
+             // signals (abort, the sanitizers' handlers)
+             SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
+             // what a task may know of and set for itself: its processor time and limits, its name
+             SCMP_SYS(getrusage), SCMP_SYS(getrlimit), SCMP_SYS(prctl), SCMP_SYS(sysinfo), SCMP_SYS(getrandom),
+             SCMP_SYS(uname)})
+        allow(call);
+#ifdef PELLARINO_SANITIZER
+    // The sanitizers try whether memory can be read by writing it into a pipe.
+    allow(SCMP_SYS(pipe));
+    allow(SCMP_SYS(pipe2));
+#endif
+    const auto allowIf = [&](int call, scmp_arg_cmp compare) {
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, compare) == 0;
+    };
+    // A status of an open descriptor only (glibc's fstat), never of a name.
+    allowIf(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
+    allowIf(SCMP_SYS(statx), SCMP_A2(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
+    // Threads, not processes; limits and signals of this process only.
+    allowIf(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+    allowIf(SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0));
+    allowIf(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())));
     // Arguments in structures the filter cannot read: the C library falls back to the plain calls.
-    refuse(SCMP_SYS(openat2), ENOSYS);
-    refuse(SCMP_SYS(clone3), ENOSYS);
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
+    for (const int call : {SCMP_SYS(clone3), SCMP_SYS(openat2)})
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0) == 0;
     ok = ok && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ok;

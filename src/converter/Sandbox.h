@@ -11,8 +11,9 @@ namespace pellarino {
 // False when a limit could not be set; the process must then not go on.
 bool EnterSandbox(long long addressSpace, int cpuSeconds);
 
-// The decoder helper's, tighter: after start-up it may open no file at all and reach no other
-// process or the network; it works only on the descriptors it is handed. At most addressSpace
+// The decoder helper's, tighter: after start-up a seccomp allow-list of the calls the decoders
+// make (see Sandbox.cpp) leaves it no file to open or look up by name and no other process or
+// the network to reach; it works only on the descriptors it is handed. At most addressSpace
 // bytes of memory (again not under the sanitizers), no core dump, no process
 // started (threads stay allowed: the decoders use them). Processor time is limited per task by
 // the helper itself, up to an hour in all. It does not end with its parent's thread: it ends

@@ -98,7 +98,8 @@ TEST_F(DecoderPoolTest, AHelperThatMisbehavesFailsItsPictureAndTheNextPictureSho
     const std::string damaged = "Das Bild „%s“ (PNG-Grafik) ist beschädigt oder unvollständig";
     const auto named = [&](const std::string& message, const std::string& name) {
         std::string out = message;
-        out.replace(out.find("%s"), 2, name);
+        if (const auto at = out.find("%s"); at != std::string::npos)
+            out.replace(at, 2, name);
         return out;
     };
     const struct {
@@ -111,6 +112,7 @@ TEST_F(DecoderPoolTest, AHelperThatMisbehavesFailsItsPictureAndTheNextPictureSho
         {"muell", damaged},                                              // it answers garbage
         {"falschgroesse", damaged},                                      // more pixels than it passed
         {"unversiegelt", damaged},                                       // pixels it could still change
+        {"ausbruch", "eingesperrt"},                                     // a file, a socket, a process: all refused
 #ifndef PELLARINO_SANITIZER
         // The sanitizers reserve address space of their own; the helper goes without the limit.
         {"speicher", damaged},                                           // it allocates without end

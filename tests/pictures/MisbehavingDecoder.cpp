@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A decoder helper that misbehaves on purpose, inside the real helper's sandbox, for the tests
 // of the game's pool: what it does is named in the file it is handed, after "PELLARINO-TEST:".
-// A file without such a name is decoded as the real helper decodes it.
+// A file without such a name is decoded as the real helper decodes it. "ausbruch" tries to get
+// out of the sandbox instead and says how far it came.
 #include "DecodeTask.h"
 #include "DecoderService.h"
 #include "DecoderSocket.h"
@@ -10,12 +11,51 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// What a decoder taken over would try first, each done here for real: the names of those the
+// sandbox let through ("" when it refused them all).
+std::string Escapes()
+{
+    const struct {
+        const char* Name;
+        bool (*Try)();
+    } attempts[] = {
+        {"open", [] { return ::open("/etc/passwd", O_RDONLY) >= 0; }},
+        {"openat", [] { return ::openat(AT_FDCWD, "/etc/hostname", O_RDONLY) >= 0; }},
+        {"stat", [] { struct stat st {}; return ::stat("/etc/passwd", &st) == 0; }},
+        {"mkdir", [] { return ::mkdir("/tmp/pellarino-entkommen", 0700) == 0; }},
+        {"socket", [] { return ::socket(AF_INET, SOCK_STREAM, 0) >= 0; }},
+        {"unix-socket", [] { return ::socket(AF_UNIX, SOCK_STREAM, 0) >= 0; }},
+        {"fork", [] {
+             const pid_t child = ::fork();
+             if (child == 0)
+                 ::_exit(0);
+             return child > 0;
+         }},
+        {"execve", [] {
+             char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
+             return ::execve("/bin/true", argv, nullptr) == 0;
+         }},
+        {"kill", [] { return ::kill(1, 0) == 0 || errno != EPERM; }},
+        {"ptrace", [] { return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
+    };
+    std::string through;
+    for (const auto& attempt : attempts)
+        if (attempt.Try())
+            through += std::string(through.empty() ? "" : " ") + attempt.Name;
+    return through;
+}
 
 std::string Content(int fd, long long size)
 {
@@ -63,6 +103,15 @@ int main(int argc, char** argv)
         }
         if (what == "ende")
             return 0;
+        if (what == "ausbruch") {
+            // Told as a failure's text, which the game shows as it is.
+            const std::string through = Escapes();
+            answer = TDecodeAnswer{};
+            answer.Failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, {});
+            answer.Failure->Text = through.empty() ? "eingesperrt" : "entkommen: " + through;
+            SendDecodeAnswer(3, answer);
+            continue;
+        }
         if (what == "muell") {
             SendDecodeMessage(3, std::string(200, '\x5a'), -1);
             continue;
