@@ -4,7 +4,7 @@
 # installer (pellarino-<version>-windows-x64-setup.exe), the zip to unpack instead
 # (pellarino-<version>-windows-x64.zip) and the sources of both
 # (pellarino-<version>-windows-sources.tar.xz). The libraries come from
-# scripts/windows-deps.sh, built on the first run (about half an hour on two cores) and cached after.
+# scripts/windows-deps.sh, built on the first run (about twenty minutes on two cores) and cached after.
 #   package-windows.sh          the game and the zip
 #   package-windows.sh --tests  the tests for Wine as well (scripts/test.sh runs them)
 set -euo pipefail

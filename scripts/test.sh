@@ -5,7 +5,7 @@
 # (cross-built, its tests and the unpacked zip run under Wine), the game built, packaged and played
 # on fresh minimal Debian 12 and 13 systems (scripts/fresh-systems.sh), and last the whole suite of the
 # normal build (with the installed tree and the .deb checked and played), ending with CTest's
-# summary. The Windows libraries are built on a machine's first run (about half an hour on two cores)
+# summary. The Windows libraries are built on a machine's first run (about twenty minutes on two cores)
 # and cached after; see scripts/windows-deps.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -16,7 +16,7 @@
 # builds against one folder that joins them (hard links) with the licences. A folder counts only
 # when its stamp names the place it was built in: a cache copied elsewhere is rebuilt, never
 # half-used, since the libraries' CMake and pkg-config files name their folders. Only the first
-# run on a machine pays (about half an hour on two cores, most of it Qt). Prints the folder the
+# run on a machine pays (about twenty minutes on two cores, most of it Qt). Prints the folder the
 # libraries are joined in as its last line.
 #   windows-deps.sh             build what is missing
 #   windows-deps.sh --prefix    only print where the libraries are (or will be) joined
