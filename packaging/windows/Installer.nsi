@@ -36,6 +36,10 @@ VIAddVersionKey /LANG=1031 "LegalCopyright" "GPL-2.0-or-later"
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 
+!define MUI_WELCOMEPAGE_TEXT "Dieser Assistent installiert Pellarino, das Bilder-Memory für Kinder, nur für Sie: \
+Administratorrechte braucht es dafür nicht.$\r$\n$\r$\nIhr Spielordner mit Ihren Fotos und der Bilderliste \
+und die Einstellungen des Spiels bleiben erhalten, auch wenn Sie eine neue Fassung installieren oder das Spiel \
+wieder entfernen.$\r$\n$\r$\nKlicken Sie auf Weiter, um fortzufahren."
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Pellarino.exe"
