@@ -63,8 +63,11 @@ wieder entfernen.$\r$\n$\r$\nKlicken Sie auf Weiter, um fortzufahren."
 
 Section
   SetOutPath "$INSTDIR"
-  ; An older version's files go first, so none of them is left beside the new ones.
-  !insertmacro RemoveProgram
+  ; An older version's files go first, so none of them is left beside the new ones: only where
+  ; an earlier installation left its uninstaller, never in a folder that was someone else's.
+  IfFileExists "$INSTDIR\Deinstallieren.exe" 0 fresh
+    !insertmacro RemoveProgram
+  fresh:
   File /r "${STAGE}\*"
   WriteUninstaller "$INSTDIR\Deinstallieren.exe"
   CreateShortCut "$SMPROGRAMS\Pellarino.lnk" "$INSTDIR\Pellarino.exe" "" "$INSTDIR\Pellarino.exe" 0

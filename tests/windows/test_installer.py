@@ -88,7 +88,12 @@ class InstallerTest(WinePrefixTest):
         with open(os.path.join(self.game_folder, "Bilderliste.TXT"), "ab") as f:
             f.write(b"Bilder\\Eigenes.jpg\r\n")
         listed = read(os.path.join(self.game_folder, "Bilderliste.TXT"))
+        # A file an older version had and this one does not: it goes with the old program.
+        stale = os.path.join(self.program, "Programm", "veraltet.dll")
+        with open(stale, "wb") as f:
+            f.write(b"MZ")
         self.install()
+        self.assertFalse(os.path.exists(stale), "an older version's file left beside the new ones")
         self.assertEqual(read(os.path.join(self.game_folder, "Bilderliste.TXT")), listed)
         self.assertIn("Eigenes.jpg", os.listdir(os.path.join(self.game_folder, "Bilder")))
         self.assertEqual(self.values(SETTINGS_KEY), settings)
