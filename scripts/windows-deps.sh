@@ -145,12 +145,13 @@ unpack() { # library folder -> source folder, fresh, with Debian's changes appli
 }
 
 declare -A key_of
-# A library's key: its version and .dsc, its recipe, the toolchain and the keys of what it is
-# built on.
+# A library's key: its version and .dsc, its recipe (with the steps every recipe shares), the
+# toolchain and the keys of what it is built on.
 library_key() {
   local name=$1 deps dep text
   text="$(field "$name" 1) $(field "$name" 2 | cut -d' ' -f1)"
-  text+=$(declare -f "build_${name//-/_}")
+  text+=$(declare -f "build_${name//-/_}" cmake_build unpack)
+  text+=" ${qt_host[*]}"
   text+=$(cat "$top/cmake/mingw-w64.cmake")
   deps=$(field "$name" 2 | cut -s -d' ' -f2-)
   for dep in $deps; do
