@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <csetjmp>
 #include <cstring>
@@ -69,27 +71,34 @@ void QuietOffscreenPlatform()
     });
 }
 
-// The peaks of this process's children (its decoder helpers, still running), summed.
-long ChildrenPeakKiB()
+// A figure (VmHWM, VmRSS) of a process and of its children, each as /proc tells it, summed:
+// of the process itself when withSelf, else of its children only.
+long StatusSumKiB(qint64 parent, const QByteArray& field, bool withSelf)
 {
     long sum = 0;
-    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QByteArray parentPid = QByteArray::number(parent);
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         if (!status.open(QIODevice::ReadOnly))
             continue;
-        long peak = 0;
-        bool child = false;
+        long value = 0;
+        bool counted = withSelf && pid.toLatin1() == parentPid;
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("PPid:"))
-                child = line.mid(5).trimmed() == self.toLatin1();
-            else if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').value(0).toLong();
+                counted = counted || line.mid(5).trimmed() == parentPid;
+            else if (line.startsWith(field + ':'))
+                value = line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
         }
-        if (child)
-            sum += peak;
+        if (counted)
+            sum += value;
     }
     return sum;
+}
+
+// The peaks of this process's children (its decoder helpers, still running), summed.
+long ChildrenPeakKiB()
+{
+    return StatusSumKiB(QCoreApplication::applicationPid(), "VmHWM", false);
 }
 
 void ReportPeakMemory(long startKiB)
@@ -99,12 +108,22 @@ void ReportPeakMemory(long startKiB)
     std::printf("%ld %ld\n", usage.ru_maxrss - startKiB, ChildrenPeakKiB());
 }
 
-long PeakMemoryKiB(const QStringList& arguments, long* helpersKiB)
+long PeakMemoryKiB(const QStringList& arguments, long* helpersKiB, long* togetherKiB)
 {
     QProcess process;
     process.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!process.waitForFinished(600000))
+    if (!process.waitForStarted())
         return -1;
+    long together = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(10)) {
+        if (clock.elapsed() > 600000)
+            return -1;
+        together = std::max(together, StatusSumKiB(process.processId(), "VmRSS", true));
+    }
+    if (togetherKiB)
+        *togetherKiB = together;
     const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
     if (helpersKiB)
         *helpersKiB = figures.value(1).toLong();

@@ -18,7 +18,9 @@ namespace bench {
 // program (given the arguments), so no measurement inherits another's peak. The fresh run
 // calls ReportPeakMemory after its work.
 // helpersKiB: the peaks of its decoder helpers, summed (more than they ever held at once).
-long PeakMemoryKiB(const QStringList& arguments, long* helpersKiB = nullptr);
+// togetherKiB: the most the run and its helpers held resident at one moment (sampled every
+// 10 ms, so a shorter peak may be missed).
+long PeakMemoryKiB(const QStringList& arguments, long* helpersKiB = nullptr, long* togetherKiB = nullptr);
 void ReportPeakMemory(long startKiB);
 
 // Leaves out the offscreen platform's notice for every window shown.

@@ -359,9 +359,12 @@ void PeakHeic20(benchmark::State& state)
     MakeLargePhotos(TList::Heic);
     for (auto _ : state) {
         long helpers = 0;
-        state.counters["peak_MiB"] =
-            static_cast<double>(bench::PeakMemoryKiB({QStringLiteral("--peak-memory"), QStringLiteral("heic20"), gDir}, &helpers)) / 1024.0;
+        long together = 0;
+        state.counters["peak_MiB"] = static_cast<double>(bench::PeakMemoryKiB(
+                                         {QStringLiteral("--peak-memory"), QStringLiteral("heic20"), gDir}, &helpers, &together)) /
+                                     1024.0;
         state.counters["helpers_MiB"] = static_cast<double>(helpers) / 1024.0;
+        state.counters["together_MiB"] = static_cast<double>(together) / 1024.0;
     }
 }
 void TurnAllPng(benchmark::State& state) { TurnAllLarge(state, TList::Png); }
@@ -565,8 +568,9 @@ int main(int argc, char** argv)
                 "after Alle umdrehen with 1125 photos %.1f MiB\n",
                 idle, game, idle > 0 ? game / idle : 0, reporter.Counter("Memory", "photos50x45"));
     std::printf("20 HEIC photos of 12 MP on 10 x 4, Alle umdrehen: peak memory of the game %.0f MiB, its decoder helpers' peaks "
-                "summed %.0f MiB\n",
-                reporter.Counter("Memory/heic20_board10x4", "peak_MiB"), reporter.Counter("Memory/heic20_board10x4", "helpers_MiB"));
+                "summed %.0f MiB, the game and its helpers at one moment at most %.0f MiB\n",
+                reporter.Counter("Memory/heic20_board10x4", "peak_MiB"), reporter.Counter("Memory/heic20_board10x4", "helpers_MiB"),
+                reporter.Counter("Memory/heic20_board10x4", "together_MiB"));
     const double held = kLargePhotos * 4.0 * kLargePhoto.width() * kLargePhoto.height() / (1024.0 * 1024.0);
     for (const char* format : {"heic", "png"}) {
         const std::string name = std::string("TurnAll/") + format + "200";
