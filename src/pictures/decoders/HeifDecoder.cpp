@@ -152,7 +152,7 @@ QImage DecodeHandle(heif_image_handle* handle, std::string& detail)
     options->convert_hdr_to_8bit = 1;
     heif_image* decoded = nullptr;
     // Four bytes a pixel even without alpha (libheif then sets it opaque), so an opaque photo is
-    // drawn from libheif's own buffer, not a copy of it.
+    // scaled down from libheif's own buffer, and only the small picture is copied.
     const heif_error err = heif.heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
     std::unique_ptr<heif_image, TImageFree> image(decoded);
     if (err.code != heif_error_Ok || !image) {

@@ -26,8 +26,9 @@ struct THeifDecoded {
     bool FromThumbnail = false;
 };
 
-// The primary image decoded whole, turned and mirrored as the file says, in
-// Format_ARGB32_Premultiplied; or, where the file holds a thumbnail of the primary image that
+// The primary image decoded whole, turned and mirrored as the file says: with alpha in
+// Format_ARGB32_Premultiplied, opaque as libheif's own buffer (Format_RGBX8888, lines as libheif
+// aligns them), which RunDecodeTask scales down before it converts it; or, where the file holds a thumbnail of the primary image that
 // covers target (as shown) with its proportions, that thumbnail, turned as its own properties
 // say. Its size as shown is read from the file's boxes first, and a
 // picture beyond the program's limit is not decoded (TooLarge). libheif decodes only whole
