@@ -237,13 +237,19 @@ class GameFolderTest(unittest.TestCase):
         self.assertTrue(self.screen.settled(window), "window '%s' never settled" % title)
         return window
 
+    def show_stacks(self):
+        """Where the program is, for the test's output, when it still runs."""
+        if self.proc and self.proc.poll() is None:
+            subprocess.run(["gdb", "-batch", "-p", str(self.proc.pid), "-ex", "thread apply all bt"], check=False,
+                           stdout=sys.stderr, stderr=subprocess.DEVNULL, timeout=60)
+        elif self.proc:
+            print("the program ended with %s" % self.proc.returncode, file=sys.stderr)
+
     def wait_exit(self, timeout=20):
         try:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            # Where the program hangs, for the test's output.
-            subprocess.run(["gdb", "-batch", "-p", str(self.proc.pid), "-ex", "thread apply all bt"], check=False,
-                           stdout=sys.stderr, stderr=subprocess.DEVNULL, timeout=60)
+            self.show_stacks()
             raise
 
     def read_settings(self):

@@ -8,6 +8,7 @@ PELLARINO_MONKEY_SECONDS sets the length (60 by default), PELLARINO_MONKEY_SEED 
 import os
 import random
 import subprocess
+import sys
 import time
 import unittest
 
@@ -30,6 +31,11 @@ class MonkeyTest(GameFolderTest):
         with open(errors, "wb") as err:
             self.proc = subprocess.Popen([EXE], cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=err)
             window = self.screen.find("Memory", timeout=60)
+            if window is None:
+                # Seen once under a full load of sanitizer tests: say what became of the program.
+                self.show_stacks()
+                with open(errors, "rb") as f:
+                    sys.stderr.write(f.read().decode("utf-8", "replace")[-4000:])
             self.assertIsNotNone(window, "no window 'Memory'")
             time.sleep(1)
             board = Board(self.screen, window)
