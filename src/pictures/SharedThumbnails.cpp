@@ -75,9 +75,9 @@ void AppendChunk(std::string& out, const char* type, const std::string& data)
 
 // A PNG of the picture, 8-bit RGBA, with its text chunks, written here rather than with Qt's
 // writer: that looks through every image-format plugin for one that writes PNG, loading each
-// (and their decoders) into the game. zlib's fastest level: written for every photo decoded
-// whole, often on the worker a turned card waits for, and a thumbnail is small however it is
-// packed. Empty on a failure.
+// (and their decoders) into the game. Stored, not packed: a thumbnail is read at every start,
+// one for each card, and inflating a packed one took most of a card's time there; packing took
+// a good part of a first start's too. A stored one is at most 256 KiB. Empty on a failure.
 std::string PngOf(const QImage& picture, std::initializer_list<std::pair<const char*, std::string>> texts)
 {
     const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
@@ -92,7 +92,7 @@ std::string PngOf(const QImage& picture, std::initializer_list<std::pair<const c
     uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
     std::string packed(packedSize, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
-                  static_cast<uLong>(rows.size()), 1) != Z_OK)
+                  static_cast<uLong>(rows.size()), 0) != Z_OK)
         return {};
     packed.resize(packedSize);
     std::string png("\x89PNG\r\n\x1A\n", 8);
