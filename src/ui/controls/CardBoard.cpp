@@ -268,10 +268,12 @@ void TCardBoard::Decoded(const TDecoded& result)
                 failed.push_back(cell.Tag());
             }
         }
+    // Each result meets every cell: a card's target (its size on the screen) is worked out
+    // only for the cells it is for.
     for (TCardFrame& cell : FCells) {
-        const auto outcome = cell.Slot().Decoded(result, Target(cell));
-        if (outcome == TPictureSlot::TDecodedFor::Other)
+        if (!cell.Slot().IsFor(result))
             continue;
+        const auto outcome = cell.Slot().Decoded(result, Target(cell));
         // Every cell with the picture drops it, so later repaints do not ask for it again.
         if (outcome == TPictureSlot::TDecodedFor::Failed)
             failed.push_back(cell.Tag());

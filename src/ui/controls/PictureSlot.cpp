@@ -51,9 +51,14 @@ void TPictureSlot::Refresh(QSize target, TDecodeQueue& queue)
         queue.Request(FPicture, target);
 }
 
+bool TPictureSlot::IsFor(const TDecoded& result) const
+{
+    return FPicture && FPicture->Identity() == result.Identity;
+}
+
 TPictureSlot::TDecodedFor TPictureSlot::Decoded(const TDecoded& result, QSize target)
 {
-    if (!FPicture || FPicture->Identity() != result.Identity)
+    if (!IsFor(result))
         return TDecodedFor::Other;
     if (result.Failure) {
         Set(nullptr);

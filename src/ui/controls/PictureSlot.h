@@ -42,6 +42,9 @@ public:
     // Takes a render at target from a source already decoded; whether the slot is current now.
     bool Take(QSize target);
 
+    // Whether a decoding's result is for this slot's picture.
+    bool IsFor(const TDecoded& result) const;
+
     enum class TDecodedFor { Other, Taken, Failed };
     // A decoding's result: for another picture; taken (drawn at target once the source covers
     // it); or failed, and the slot dropped its picture, so it shows nothing and is not asked
