@@ -302,11 +302,17 @@ void TurnAllWithSharedThumbnails(benchmark::State& state)
     state.counters["first_start_ms"] = first.TotalMs;
     state.counters["first_start_gap_ms"] = first.LongestGapMs;
     TTurnAllFigures worst;
+    std::vector<double> totals;
     for (auto _ : state) {
-        worst.KeepWorst(TurnAllPhotos(TList::Photos, fresh()));
+        const TTurnAllFigures run = TurnAllPhotos(TList::Photos, fresh());
+        worst.KeepWorst(run);
+        totals.push_back(run.TotalMs);
     }
     state.counters["longest_gap_ms"] = worst.LongestGapMs;
     state.counters["second_start_ms"] = worst.TotalMs;
+    // The worst run says what a child may meet; the median, unlike it, compares two builds.
+    std::sort(totals.begin(), totals.end());
+    state.counters["second_start_median_ms"] = totals[totals.size() / 2];
 }
 
 // The 1125 photos face up in the program's default window, which is then made 1000 x 800: until
@@ -472,7 +478,7 @@ BENCHMARK(ResizeWithPhotos)->Name("Resize/photos1125")->Arg(1)->Unit(benchmark::
 BENCHMARK(Click)->Name("Click/picture_painted")->ArgName("board50x45")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(ResizeSettled)->Name("Resize/photos1125_settled")->ArgName("shared_thumbnails")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(TurnAll)->Name("TurnAll/photos1125")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(TurnAllWithSharedThumbnails)->Name("TurnAll/photos1125_second_start")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(TurnAllWithSharedThumbnails)->Name("TurnAll/photos1125_second_start")->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(PhotosFloor)->Name("TurnAll/floor")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Memory)->Name("Memory")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TurnAllHeic)->Name("TurnAll/heic200")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -552,9 +558,9 @@ int main(int argc, char** argv)
                 floor > 0 ? total / floor : 0);
     const std::string second = "TurnAll/photos1125_second_start";
     std::printf("  with shared thumbnails: first start %.0f ms (writing them; longest gap %.1f ms), second start %.0f ms "
-                "(target: <= 2000 ms), longest gap between events %.1f ms (target: <= 100 ms)\n",
+                "(median %.0f ms; target: <= 2000 ms), longest gap between events %.1f ms (target: <= 100 ms)\n",
                 reporter.Counter(second, "first_start_ms"), reporter.Counter(second, "first_start_gap_ms"), reporter.Counter(second, "second_start_ms"),
-                reporter.Counter(second, "longest_gap_ms"));
+                reporter.Counter(second, "second_start_median_ms"), reporter.Counter(second, "longest_gap_ms"));
     for (const char* variant : {"0", "1"}) {
         const std::string name = std::string("Resize/photos1125_settled/shared_thumbnails:") + variant;
         std::printf("resize 700 x 600 -> 1000 x 800 with 1125 photos up%s: first card %.1f ms, settled %.0f ms "
