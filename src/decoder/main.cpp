@@ -4,6 +4,7 @@
 // each file already open; it opens none itself.
 #include "DecodeTask.h"
 #include "DecoderService.h"
+#include "HeapPolicy.h"
 #include "Limits.h"
 #include "Sandbox.h"
 
@@ -11,6 +12,10 @@
 
 int main(int argc, char** argv)
 {
+    // Each photo's buffers go back to the system when its task is done, not kept by the heap of
+    // the thread that decoded it: fifteen helpers would otherwise each hold the largest photo
+    // they ever decoded.
+    pellarino::ReturnLargeBlocksAtOnce();
     // Qt's image readers want an application object; they find their plugins without one.
     QCoreApplication app(argc, argv);
     pellarino::PrepareDecoders();

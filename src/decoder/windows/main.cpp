@@ -6,6 +6,7 @@
 // file mapping of their own, which the game takes out of this process.
 #include "DecodeTask.h"
 #include "DecoderPipe.h"
+#include "HeapPolicy.h"
 
 #include <QCoreApplication>
 
@@ -55,6 +56,7 @@ bool Answer(HANDLE pipe, const TDecodeAnswer& answer)
 
 int main(int argc, char** argv)
 {
+    ReturnLargeBlocksAtOnce(); // as on Linux
     if (argc != 2)
         return 2;
     const auto pipe = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(argv[1], nullptr, 10)));
