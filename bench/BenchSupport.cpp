@@ -16,7 +16,6 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <random>
-#include <sys/resource.h>
 
 namespace bench {
 
@@ -103,9 +102,15 @@ long ChildrenPeakKiB()
 
 void ReportPeakMemory(long startKiB)
 {
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld %ld\n", usage.ru_maxrss - startKiB, ChildrenPeakKiB());
+    // This process's own peak, as /proc tells it: getrusage's would also count the memory of the
+    // process this one was forked from, before it ran this program.
+    long peak = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0).toLong();
+    std::printf("%ld %ld\n", peak - startKiB, ChildrenPeakKiB());
 }
 
 long PeakMemoryKiB(const QStringList& arguments, long* helpersKiB, long* togetherKiB)

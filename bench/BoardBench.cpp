@@ -48,11 +48,11 @@ const QSize kWindow(1600, 1000);
 QString gDir;
 TQuickPause gPause; // no pause: only the program's own work is measured
 
-enum class TList { Sample, Photos, Heic, Png, Heic20 };
+enum class TList { Sample, Photos, Heic, Png, Heic20, Heic48 };
 
 void UseList(TList list)
 {
-    const char* const names[] = {"/sample.txt", "/photos.txt", "/heic.txt", "/png.txt", "/heic20.txt"};
+    const char* const names[] = {"/sample.txt", "/photos.txt", "/heic.txt", "/png.txt", "/heic20.txt", "/heic48.txt"};
     QFile::remove(gDir + QStringLiteral("/Bilderliste.TXT"));
     QFile::copy(gDir + QString::fromLatin1(names[static_cast<int>(list)]), gDir + QStringLiteral("/Bilderliste.TXT"));
 }
@@ -106,6 +106,31 @@ void MakeLargePhotos(TList list)
         for (int i = 0; i < 20; ++i)
             twenty.write(QFile::encodeName(LargePhoto(list, i)) + "\r\n");
     }
+}
+
+// 20 HEIC photos of 48 MP (8064 x 6048, a phone's high-resolution mode): one made when first
+// needed (encoding it takes a while), and copies of it, each a file of its own to the program.
+void MakeHeic48()
+{
+    QString cache = qEnvironmentVariable("PELLARINO_BENCH_CACHE");
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache/pellarino-bench");
+    QDir().mkpath(cache);
+    const QString first = cache + QStringLiteral("/H48-00.heic");
+    if (QFileInfo(first).size() <= 0) {
+        fixtures::WriteFile(first + QStringLiteral(".part"), fixtures::Heif(bench::Photo(8064, 6048, 48)));
+        QFile::rename(first + QStringLiteral(".part"), first);
+    }
+    QByteArray names;
+    for (int i = 0; i < 20; ++i) {
+        const QString path = cache + QStringLiteral("/H48-%1.heic").arg(i, 2, 10, QLatin1Char('0'));
+        if (!QFileInfo::exists(path))
+            QFile::copy(first, path);
+        names += QFile::encodeName(path) + "\r\n";
+    }
+    QFile file(gDir + QStringLiteral("/heic48.txt"));
+    file.open(QIODevice::WriteOnly);
+    file.write(names);
 }
 
 struct TWindow {
@@ -359,20 +384,26 @@ void TurnAllLarge(benchmark::State& state, TList list)
 void TurnAllHeic(benchmark::State& state) { TurnAllLarge(state, TList::Heic); }
 
 // The whole program's peak memory (not only what the work added) with 20 HEIC photos on 10 x 4 in
-// the default window: "Alle umdrehen" right after the deal, while they are decoded ahead too.
-void PeakHeic20(benchmark::State& state)
+// the default window: "Alle umdrehen" right after the deal, while they are decoded ahead too. The
+// game's own peak, its helpers' peaks summed, and all of them together at one moment at most.
+void PeakOfTwentyHeic(benchmark::State& state, const char* which)
 {
-    MakeLargePhotos(TList::Heic);
+    if (QByteArray(which) == "heic48")
+        MakeHeic48();
+    else
+        MakeLargePhotos(TList::Heic);
     for (auto _ : state) {
         long helpers = 0;
         long together = 0;
         state.counters["peak_MiB"] = static_cast<double>(bench::PeakMemoryKiB(
-                                         {QStringLiteral("--peak-memory"), QStringLiteral("heic20"), gDir}, &helpers, &together)) /
+                                         {QStringLiteral("--peak-memory"), QString::fromLatin1(which), gDir}, &helpers, &together)) /
                                      1024.0;
         state.counters["helpers_MiB"] = static_cast<double>(helpers) / 1024.0;
         state.counters["together_MiB"] = static_cast<double>(together) / 1024.0;
     }
 }
+void PeakHeic20(benchmark::State& state) { PeakOfTwentyHeic(state, "heic20"); }
+void PeakHeic48(benchmark::State& state) { PeakOfTwentyHeic(state, "heic48"); }
 void TurnAllPng(benchmark::State& state) { TurnAllLarge(state, TList::Png); }
 
 void LargeFloor(benchmark::State& state, TList list)
@@ -483,6 +514,7 @@ BENCHMARK(PhotosFloor)->Name("TurnAll/floor")->Unit(benchmark::kMillisecond)->It
 BENCHMARK(Memory)->Name("Memory")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TurnAllHeic)->Name("TurnAll/heic200")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PeakHeic20)->Name("Memory/heic20_board10x4")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PeakHeic48)->Name("Memory/heic20_48mp_board10x4")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(HeicFloor)->Name("TurnAll/heic_floor")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TurnAllPng)->Name("TurnAll/png200")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PngFloor)->Name("TurnAll/png_floor")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -501,9 +533,9 @@ int main(int argc, char** argv)
         // A fresh run: "Alle umdrehen" with the large photos of a format, to its peak.
         gDir = QString::fromLocal8Bit(argv[3]);
         QDir::setCurrent(gDir);
-        if (QByteArray(argv[2]) == "heic20") {
+        if (QByteArray(argv[2]) == "heic20" || QByteArray(argv[2]) == "heic48") {
             {
-                TWindow w(10, 4, TList::Heic20);
+                TWindow w(10, 4, QByteArray(argv[2]) == "heic20" ? TList::Heic20 : TList::Heic48);
                 w.Window->resize(700, 600);
                 w.Settle();
                 w.Window->btnNeuClick();
@@ -577,6 +609,10 @@ int main(int argc, char** argv)
                 "summed %.0f MiB, the game and its helpers at one moment at most %.0f MiB\n",
                 reporter.Counter("Memory/heic20_board10x4", "peak_MiB"), reporter.Counter("Memory/heic20_board10x4", "helpers_MiB"),
                 reporter.Counter("Memory/heic20_board10x4", "together_MiB"));
+    std::printf("20 HEIC photos of 48 MP on 10 x 4, Alle umdrehen: peak memory of the game %.0f MiB, its decoder helpers' peaks "
+                "summed %.0f MiB, the game and its helpers at one moment at most %.0f MiB\n",
+                reporter.Counter("Memory/heic20_48mp_board10x4", "peak_MiB"), reporter.Counter("Memory/heic20_48mp_board10x4", "helpers_MiB"),
+                reporter.Counter("Memory/heic20_48mp_board10x4", "together_MiB"));
     const double held = kLargePhotos * 4.0 * kLargePhoto.width() * kLargePhoto.height() / (1024.0 * 1024.0);
     for (const char* format : {"heic", "png"}) {
         const std::string name = std::string("TurnAll/") + format + "200";
