@@ -273,8 +273,9 @@ TDecodeAnswer ReadSharedThumbnail(int fd, long long size, const TDecodeTask& tas
     return answer;
 }
 
-// A picture decoded larger than the game keeps it made that small here: less to hand over and
-// less to hold.
+// A picture decoded larger than the game keeps it made that small here, a shared thumbnail too:
+// less to hand over and less to hold. (Each answer's pixels are a mapping of their own in the
+// game, and mapping them waits for every other thread's page faults.)
 void Reduce(TDecodeAnswer& answer, const TDecodeTask& task)
 {
     QImage& image = answer.Image;
@@ -320,7 +321,7 @@ TDecodeAnswer RunDecodeTask(int fd, long long size, const TDecodeTask& task, con
 {
     try {
         TDecodeAnswer answer = RunTask(fd, size, task, cancel);
-        if (task.Step == TDecodeTask::TStep::Picture && !answer.Failure)
+        if (!answer.Failure)
             Reduce(answer, task);
         // libheif's opaque pictures come as its own buffer (RGBX, lines as it aligns them), the
         // others in the two formats already.
