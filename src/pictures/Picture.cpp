@@ -213,10 +213,10 @@ QImage SharedThumbnail(const TPictureStore& store, const std::string& path, cons
     return shared ? shared->Find(path, file.Modified(), file.Size(), size) : QImage();
 }
 
-void ShareThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, const QImage& whole)
+void ShareThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, const QImage& shown, QSize whole)
 {
     if (const TSharedThumbnails* shared = store.Thumbnails())
-        shared->Write(path, file.Modified(), file.Size(), whole);
+        shared->Write(path, file.Modified(), file.Size(), shown, whole);
 }
 
 TPictureRef PictureFromImage(const TPictureStorePtr& store, const QImage& image)

@@ -51,7 +51,13 @@ QImage ReadThumbnailFile(const std::string& path, const std::string& uri, long l
         task.Uri = uri;
         task.Modified = modified;
         task.FileSize = size;
-        return DecodeFile(file, task, nullptr).Image;
+        TDecodeAnswer answer = DecodeFile(file, task, nullptr);
+        // The photo's size comes as the texts the desktop's thumbnails carry it in.
+        if (!answer.Image.isNull() && answer.Whole.isValid() && answer.Whole != answer.Image.size()) {
+            answer.Image.setText(QStringLiteral("Thumb::Image::Width"), QString::number(answer.Whole.width()));
+            answer.Image.setText(QStringLiteral("Thumb::Image::Height"), QString::number(answer.Whole.height()));
+        }
+        return answer.Image;
     } catch (const EPictureFailure&) {
         return QImage();
     }
@@ -160,7 +166,8 @@ QImage TSharedThumbnails::Find(const std::string& absolutePath, long long modifi
     return QImage();
 }
 
-void TSharedThumbnails::Write(const std::string& absolutePath, long long modified, long long size, const QImage& shown) const
+void TSharedThumbnails::Write(const std::string& absolutePath, long long modified, long long size, const QImage& shown,
+                              QSize whole) const
 {
     if (FFolder.empty() || std::max(shown.width(), shown.height()) < kWrittenSide)
         return;
@@ -173,9 +180,13 @@ void TSharedThumbnails::Write(const std::string& absolutePath, long long modifie
     if (!ReadThumbnailFile(target, uri, modified, size, QSize(1, 1)).isNull())
         return;
     const QImage small = shown.scaled(kWrittenSide, kWrittenSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!whole.isValid() || whole.isEmpty())
+        whole = shown.size();
     const std::string png = PngOf(small, {{"Thumb::URI", uri},
                                           {"Thumb::MTime", std::to_string(modified)},
                                           {"Thumb::Size", std::to_string(size)},
+                                          {"Thumb::Image::Width", std::to_string(whole.width())},
+                                          {"Thumb::Image::Height", std::to_string(whole.height())},
                                           {"Software", "Pellarino"}});
     // Under a temporary name of its own, then renamed: several workers may write the same
     // photo's thumbnail, and a reader never meets half a file.

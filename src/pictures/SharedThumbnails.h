@@ -36,9 +36,9 @@ public:
     static constexpr int kWrittenSide = 256;
 
     // Writes the "large" thumbnail of a photo decoded whole (shown: the photo as shown, at least
-    // kWrittenSide pixels on its longer side, else nothing is written). A folder that cannot be written
-    // changes nothing.
-    void Write(const std::string& absolutePath, long long modified, long long size, const QImage& shown) const;
+    // kWrittenSide pixels on its longer side, else nothing is written; whole: the photo's own
+    // size as shown, which the thumbnail tells). A folder that cannot be written changes nothing.
+    void Write(const std::string& absolutePath, long long modified, long long size, const QImage& shown, QSize whole) const;
 
     const std::string& Folder() const { return FFolder; }
 

@@ -27,13 +27,18 @@ std::string Md5Name(const std::string& uri)
 }
 
 // A thumbnail as a file manager writes it, with the given text keys (an empty value: left out).
-std::string ThumbnailPng(const QImage& image, const std::string& uri, const std::string& mtime, const std::string& size)
+std::string ThumbnailPng(const QImage& image, const std::string& uri, const std::string& mtime, const std::string& size,
+                         const std::string& photoWidth = {}, const std::string& photoHeight = {})
 {
     QImage keyed = image;
     keyed.setText(QStringLiteral("Thumb::URI"), QString::fromStdString(uri));
     keyed.setText(QStringLiteral("Thumb::MTime"), QString::fromStdString(mtime));
     if (!size.empty())
         keyed.setText(QStringLiteral("Thumb::Size"), QString::fromStdString(size));
+    if (!photoWidth.empty())
+        keyed.setText(QStringLiteral("Thumb::Image::Width"), QString::fromStdString(photoWidth));
+    if (!photoHeight.empty())
+        keyed.setText(QStringLiteral("Thumb::Image::Height"), QString::fromStdString(photoHeight));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -128,6 +133,35 @@ TEST_F(SharedThumbnailsTest, AThumbnailIsUsedOnlyForThePhotoAsItIsNowAndWhereItC
     }
 }
 
+TEST_F(SharedThumbnailsTest, APictureDrawnFromAThumbnailKnowsThePhotosSizeWhereTheThumbnailTellsIt)
+{
+    // The editor's preview says the photo's size in pixels: a desktop's thumbnail tells it in
+    // its texts; one that does not, or tells nonsense, stands for the photo with its own.
+    const std::string glib = TSharedThumbnails::GlibUri(Photo);
+    const QImage mark = Plain(256, 192, Qt::magenta);
+    const struct {
+        const char* Name;
+        std::string Width;
+        std::string Height;
+        QSize Told;
+    } cases[] = {
+        {"told", "4000", "3000", QSize(4000, 3000)},
+        {"not told", "", "", QSize(256, 192)},
+        {"only the width", "4000", "", QSize(256, 192)},
+        {"not a number", "4000px", "3000", QSize(256, 192)},
+        {"beyond any picture", "100000", "100000", QSize(256, 192)},
+    };
+    for (const auto& c : cases) {
+        QDir(QString::fromStdString(Dir.Path("cache"))).removeRecursively();
+        Put("large", Md5Name(glib), ThumbnailPng(mark, glib, MTime, Size, c.Width, c.Height));
+        const auto picture = LoadPicture(std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget, Thumbnails), "foto.jpg");
+        const auto rendered = fixtures::Rendered(*picture, QSize(100, 75));
+        ASSERT_TRUE(rendered) << c.Name;
+        ASSERT_TRUE(Magenta(rendered->pixel(2, 2))) << c.Name;
+        EXPECT_EQ(picture->PixelSize(), c.Told) << c.Name;
+    }
+}
+
 TEST_F(SharedThumbnailsTest, AThumbnailFiledUnderQtsNameIsFoundToo)
 {
     const std::string path = Dir.Path("[Urlaub];foto.jpg");
@@ -156,11 +190,16 @@ TEST_F(SharedThumbnailsTest, APhotoDecodedWholeLeavesALargeThumbnailOnlyItsUserR
     EXPECT_EQ(written.text(QStringLiteral("Thumb::MTime")).toStdString(), MTime);
     EXPECT_EQ(written.text(QStringLiteral("Thumb::Size")).toStdString(), Size);
     EXPECT_EQ(written.text(QStringLiteral("Software")), QStringLiteral("Pellarino"));
+    EXPECT_EQ(written.text(QStringLiteral("Thumb::Image::Width")), QStringLiteral("640"));
+    EXPECT_EQ(written.text(QStringLiteral("Thumb::Image::Height")), QStringLiteral("480"));
     EXPECT_EQ(written.size(), QSize(256, 192));
     // Nothing is left under a temporary name.
     EXPECT_EQ(QDir(QString::fromStdString(Dir.Path("cache/thumbnails/large"))).entryList(QDir::Files).size(), 1);
-    // The next game finds it.
+    // The next game finds it, and knows the photo's size from it.
     EXPECT_FALSE(Thumbnails->Find(Photo, std::stoll(MTime), std::stoll(Size), QSize(128, 96)).isNull());
+    const auto next = LoadPicture(std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget, Thumbnails), "foto.jpg");
+    ASSERT_TRUE(fixtures::Rendered(*next, QSize(64, 48)));
+    EXPECT_EQ(next->PixelSize(), QSize(640, 480));
 }
 
 TEST_F(SharedThumbnailsTest, APhotoNotReadWholeLeavesNoThumbnail)

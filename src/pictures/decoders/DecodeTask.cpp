@@ -268,8 +268,10 @@ TDecodeAnswer ReadSharedThumbnail(int fd, long long size, const TDecodeTask& tas
         got += n;
     }
     TDecodeAnswer answer;
-    answer.Image = ReadThumbnail(bytes, task.Uri, task.Modified, task.FileSize, task.Target);
-    answer.Whole = answer.Image.size();
+    QSize photo;
+    answer.Image = ReadThumbnail(bytes, task.Uri, task.Modified, task.FileSize, task.Target, photo);
+    // The photo's size where the thumbnail tells it, else the thumbnail's own.
+    answer.Whole = photo.isValid() ? photo : answer.Image.size();
     return answer;
 }
 

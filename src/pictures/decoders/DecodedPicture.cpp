@@ -48,7 +48,7 @@ public:
         TDecodeAnswer answer = DecodeFile(file, task, cancel);
         CheckAnswer(answer, FKind, FShownName, cancel);
         if (photo && !answer.FromThumbnail)
-            ShareThumbnail(*FStore, FPath, file, answer.Image);
+            ShareThumbnail(*FStore, FPath, file, answer.Image, answer.Whole);
         NoteWholeSize(answer.Whole);
         return std::move(answer.Image);
     }

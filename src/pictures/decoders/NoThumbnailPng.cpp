@@ -6,12 +6,7 @@ namespace pellarino {
 // Windows keeps no shared thumbnail folder of this kind (see windows/SharedThumbnails.cpp):
 // nothing is ever asked of these.
 
-bool BelongsToPhoto(const QByteArray&, const std::string&, long long, long long)
-{
-    return false;
-}
-
-QImage ReadThumbnail(QByteArray, const std::string&, long long, long long, QSize)
+QImage ReadThumbnail(QByteArray, const std::string&, long long, long long, QSize, QSize&)
 {
     return QImage();
 }

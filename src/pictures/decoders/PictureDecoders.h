@@ -28,8 +28,9 @@ void ThrowIfCancelled(const std::atomic<bool>* cancel, const std::string& shownN
 // The desktop's shared thumbnail of a photo file as it is now that covers size; null when the
 // store keeps no shared thumbnails or none serves.
 QImage SharedThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, QSize size);
-// Leaves the desktop a thumbnail of a photo decoded whole, where the store keeps shared ones.
-void ShareThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, const QImage& whole);
+// Leaves the desktop a thumbnail of a photo decoded whole (shown), of its own size whole, where
+// the store keeps shared ones.
+void ShareThumbnail(const TPictureStore& store, const std::string& path, const TPictureFile& file, const QImage& shown, QSize whole);
 
 // JPEG, bitmaps, icons, PNG, GIF, TIFF, WebP, HEIC/HEIF and AVIF: decoded by the decoders
 // (see PictureDecoding.h) when drawn.

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ThumbnailPng.h"
 
+#include "Limits.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -82,26 +85,42 @@ std::map<std::string, std::string> PngTexts(const QByteArray& png)
     return texts;
 }
 
-} // namespace
-
-bool BelongsToPhoto(const QByteArray& png, const std::string& uri, long long modified, long long size)
+std::string Text(const std::map<std::string, std::string>& texts, const char* key)
 {
-    const auto texts = PngTexts(png);
-    const auto text = [&texts](const char* key) {
-        const auto it = texts.find(key);
-        return it == texts.end() ? std::string() : it->second;
-    };
-    if (text("Thumb::URI") != uri || text("Thumb::MTime") != std::to_string(modified))
+    const auto it = texts.find(key);
+    return it == texts.end() ? std::string() : it->second;
+}
+
+bool Belongs(const std::map<std::string, std::string>& texts, const std::string& uri, long long modified, long long size)
+{
+    if (Text(texts, "Thumb::URI") != uri || Text(texts, "Thumb::MTime") != std::to_string(modified))
         return false;
-    const std::string stored = text("Thumb::Size");
+    const std::string stored = Text(texts, "Thumb::Size");
     return stored.empty() || stored == std::to_string(size);
 }
 
-QImage ReadThumbnail(QByteArray bytes, const std::string& uri, long long modified, long long size, QSize target)
+// A side a text tells: digits only, as the standard writes it; else 0.
+int ToldSide(const std::string& text)
 {
+    int side = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), side);
+    return error == std::errc() && end == text.data() + text.size() && side > 0 ? side : 0;
+}
+
+} // namespace
+
+QImage ReadThumbnail(QByteArray bytes, const std::string& uri, long long modified, long long size, QSize target,
+                     QSize& photoSize)
+{
+    photoSize = QSize();
     // Nothing is decoded for another photo's thumbnail or a stale one.
-    if (!BelongsToPhoto(bytes, uri, modified, size))
+    const auto texts = PngTexts(bytes);
+    if (!Belongs(texts, uri, modified, size))
         return QImage();
+    const int width = ToldSide(Text(texts, "Thumb::Image::Width"));
+    const int height = ToldSide(Text(texts, "Thumb::Image::Height"));
+    if (width > 0 && height > 0 && WithinPixelLimit(width, height))
+        photoSize = QSize(width, height);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");

@@ -11,13 +11,11 @@ namespace pellarino {
 
 // A desktop's shared thumbnail, a PNG (see SharedThumbnails.h), read from its bytes.
 
-// Whether a thumbnail belongs to the photo as it is now: its URI, its modification time and,
-// where the thumbnail gives it, its size, as its text chunks say. For the reader and the writer
-// alike.
-bool BelongsToPhoto(const QByteArray& png, const std::string& uri, long long modified, long long size);
-
-// The thumbnail, when it belongs to the photo and covers target with at most 1024 pixels a side,
-// in Format_ARGB32_Premultiplied; else null.
-QImage ReadThumbnail(QByteArray png, const std::string& uri, long long modified, long long size, QSize target);
+// The thumbnail, when it belongs to the photo as it is now (its URI, its modification time and,
+// where the thumbnail gives it, its size, as its text chunks say) and covers target with at most
+// 1024 pixels a side, in Format_ARGB32_Premultiplied; else null. photoSize: the photo's own size
+// where the thumbnail tells it ("Thumb::Image::Width" and "Thumb::Image::Height"), else invalid.
+QImage ReadThumbnail(QByteArray png, const std::string& uri, long long modified, long long size, QSize target,
+                     QSize& photoSize);
 
 } // namespace pellarino

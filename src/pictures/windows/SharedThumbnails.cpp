@@ -16,6 +16,6 @@ QImage TSharedThumbnails::Find(const std::string&, long long, long long, QSize) 
     return {};
 }
 
-void TSharedThumbnails::Write(const std::string&, long long, long long, const QImage&) const {}
+void TSharedThumbnails::Write(const std::string&, long long, long long, const QImage&, QSize) const {}
 
 } // namespace pellarino
