@@ -135,6 +135,12 @@ long PeakMemoryKiB(const QStringList& arguments, long* helpersKiB, long* togethe
     return figures.value(0).toLong();
 }
 
+QString CacheFolder()
+{
+    const QString cache = qEnvironmentVariable("PELLARINO_BENCH_CACHE");
+    return cache.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache/pellarino-bench") : cache;
+}
+
 QImage Photo(int width, int height, int seed)
 {
     QImage image(width, height, QImage::Format_RGB32);

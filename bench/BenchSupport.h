@@ -32,6 +32,10 @@ void DecodeEighth(const QString& path);
 // A photograph-like picture: gradients and fine noise, so its JPEG has realistic entropy.
 QImage Photo(int width, int height, int seed);
 
+// Where the benchmarks keep the photos they make once, as encoding them takes a while:
+// PELLARINO_BENCH_CACHE, else ~/.cache/pellarino-bench.
+QString CacheFolder();
+
 // The naive way to show a picture on a card: the whole file as a pixmap, scaled per control.
 class TNaiveImage : public QWidget {
 public:

@@ -63,9 +63,7 @@ const QSize kLargePhoto(4000, 3000);
 
 QString LargePhoto(TList list, int i)
 {
-    QString cache = qEnvironmentVariable("PELLARINO_BENCH_CACHE");
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache/pellarino-bench");
+    const QString cache = bench::CacheFolder();
     return cache + QStringLiteral("/F%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(list == TList::Heic ? QStringLiteral("heic") : QStringLiteral("png"));
 }
 
@@ -112,9 +110,7 @@ void MakeLargePhotos(TList list)
 // needed (encoding it takes a while), and copies of it, each a file of its own to the program.
 void MakeHeic48()
 {
-    QString cache = qEnvironmentVariable("PELLARINO_BENCH_CACHE");
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache/pellarino-bench");
+    const QString cache = bench::CacheFolder();
     QDir().mkpath(cache);
     const QString first = cache + QStringLiteral("/H48-00.heic");
     if (QFileInfo(first).size() <= 0) {

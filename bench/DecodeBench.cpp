@@ -38,9 +38,7 @@ const QSize kCard(128, 124); // a card of the default window's 5 x 4 board
 
 QString PhotoPath(TFormat format)
 {
-    QString cache = qEnvironmentVariable("PELLARINO_BENCH_CACHE");
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache/pellarino-bench");
+    const QString cache = bench::CacheFolder();
     return cache + QStringLiteral("/whole.") + QString::fromLatin1(kExtensions[static_cast<int>(format)]);
 }
 

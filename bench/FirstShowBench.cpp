@@ -44,9 +44,7 @@ enum class TWhen { AheadDone, RightAfterDeal, WithTheDeal };
 
 QString CacheFile(TKind kind)
 {
-    QString cache = qEnvironmentVariable("PELLARINO_BENCH_CACHE");
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache/pellarino-bench");
+    const QString cache = bench::CacheFolder();
     const char* const names[] = {"first.jpg", "first-thumb.jpg", "first.heic", "first-thumb.heic", "first.png", "first.webp"};
     return cache + QLatin1Char('/') + QString::fromLatin1(names[static_cast<int>(kind)]);
 }
