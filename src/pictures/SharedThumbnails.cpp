@@ -171,27 +171,29 @@ void TSharedThumbnails::Write(const std::string& absolutePath, long long modifie
 {
     if (FFolder.empty() || std::max(shown.width(), shown.height()) < kWrittenSide)
         return;
-    const std::string folder = FFolder + "/large";
-    if (!MakeFolders(folder))
-        return;
     const std::string uri = GlibUri(absolutePath);
-    const std::string target = folder + "/" + NameOf(uri);
-    // One that belongs to the photo as it is now stays (the decoders tell).
-    if (!ReadThumbnailFile(target, uri, modified, size, QSize(1, 1)).isNull())
-        return;
-    const QImage small = shown.scaled(kWrittenSide, kWrittenSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!whole.isValid() || whole.isEmpty())
         whole = shown.size();
-    const std::string png = PngOf(small, {{"Thumb::URI", uri},
-                                          {"Thumb::MTime", std::to_string(modified)},
-                                          {"Thumb::Size", std::to_string(size)},
-                                          {"Thumb::Image::Width", std::to_string(whole.width())},
-                                          {"Thumb::Image::Height", std::to_string(whole.height())},
-                                          {"Software", "Pellarino"}});
-    // Under a temporary name of its own, then renamed: several workers may write the same
-    // photo's thumbnail, and a reader never meets half a file.
-    if (!png.empty())
-        WriteCacheFile(target, png);
+    for (const TFolder& written : {kFolders[0], kFolders[1]}) {
+        const std::string folder = FFolder + "/" + written.Name;
+        if (!MakeFolders(folder))
+            return;
+        const std::string target = folder + "/" + NameOf(uri);
+        // One that belongs to the photo as it is now stays (the decoders tell).
+        if (!ReadThumbnailFile(target, uri, modified, size, QSize(1, 1)).isNull())
+            continue;
+        const QImage small = shown.scaled(written.Side, written.Side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const std::string png = PngOf(small, {{"Thumb::URI", uri},
+                                              {"Thumb::MTime", std::to_string(modified)},
+                                              {"Thumb::Size", std::to_string(size)},
+                                              {"Thumb::Image::Width", std::to_string(whole.width())},
+                                              {"Thumb::Image::Height", std::to_string(whole.height())},
+                                              {"Software", "Pellarino"}});
+        // Under a temporary name of its own, then renamed: several workers may write the same
+        // photo's thumbnail, and a reader never meets half a file.
+        if (!png.empty())
+            WriteCacheFile(target, png);
+    }
 }
 
 } // namespace pellarino

@@ -32,12 +32,13 @@ public:
     // The smallest thumbnail of the photo that covers target (as shown) and belongs to the file
     // as it is now (URI, modification time in seconds and, where given, size); null when none.
     QImage Find(const std::string& absolutePath, long long modified, long long size, QSize target) const;
-    // The longer side of the thumbnails Write writes ("large").
+    // The longer side of the larger of the thumbnails Write writes ("large").
     static constexpr int kWrittenSide = 256;
 
-    // Writes the "large" thumbnail of a photo decoded whole (shown: the photo as shown, at least
-    // kWrittenSide pixels on its longer side, else nothing is written; whole: the photo's own
-    // size as shown, which the thumbnail tells). A folder that cannot be written changes nothing.
+    // Writes the "normal" and the "large" thumbnail of a photo decoded whole (shown: the photo as
+    // shown, at least kWrittenSide pixels on its longer side, else nothing is written; whole: the
+    // photo's own size as shown, which the thumbnails tell). The small cards of a large board
+    // read the normal one, a quarter of the large. A folder that cannot be written changes nothing.
     void Write(const std::string& absolutePath, long long modified, long long size, const QImage& shown, QSize whole) const;
 
     const std::string& Folder() const { return FFolder; }

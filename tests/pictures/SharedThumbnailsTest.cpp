@@ -172,34 +172,43 @@ TEST_F(SharedThumbnailsTest, AThumbnailFiledUnderQtsNameIsFoundToo)
     EXPECT_FALSE(Thumbnails->Find(path, std::stoll(MTime), std::stoll(Size), QSize(100, 75)).isNull());
 }
 
-TEST_F(SharedThumbnailsTest, APhotoDecodedWholeLeavesALargeThumbnailOnlyItsUserReads)
+TEST_F(SharedThumbnailsTest, APhotoDecodedWholeLeavesANormalAndALargeThumbnailOnlyItsUserReads)
 {
     const auto rendered = fixtures::Rendered(*LoadPicture(Store, "foto.jpg"), QSize(64, 48));
     ASSERT_TRUE(rendered);
     const std::string uri = TSharedThumbnails::GlibUri(Photo);
-    const std::string file = Dir.Path("cache/thumbnails/large/" + Md5Name(uri));
     struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(Dir.Path("cache/thumbnails/large").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(Dir.Path("cache/thumbnails").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    const QImage written(QString::fromStdString(file), "png");
-    EXPECT_EQ(written.text(QStringLiteral("Thumb::URI")).toStdString(), uri);
-    EXPECT_EQ(written.text(QStringLiteral("Thumb::MTime")).toStdString(), MTime);
-    EXPECT_EQ(written.text(QStringLiteral("Thumb::Size")).toStdString(), Size);
-    EXPECT_EQ(written.text(QStringLiteral("Software")), QStringLiteral("Pellarino"));
-    EXPECT_EQ(written.text(QStringLiteral("Thumb::Image::Width")), QStringLiteral("640"));
-    EXPECT_EQ(written.text(QStringLiteral("Thumb::Image::Height")), QStringLiteral("480"));
-    EXPECT_EQ(written.size(), QSize(256, 192));
-    // Nothing is left under a temporary name.
-    EXPECT_EQ(QDir(QString::fromStdString(Dir.Path("cache/thumbnails/large"))).entryList(QDir::Files).size(), 1);
-    // The next game finds it, and knows the photo's size from it.
-    EXPECT_FALSE(Thumbnails->Find(Photo, std::stoll(MTime), std::stoll(Size), QSize(128, 96)).isNull());
-    const auto next = LoadPicture(std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget, Thumbnails), "foto.jpg");
-    ASSERT_TRUE(fixtures::Rendered(*next, QSize(64, 48)));
-    EXPECT_EQ(next->PixelSize(), QSize(640, 480));
+    const struct {
+        const char* Folder;
+        QSize Size;
+    } cases[] = {{"normal", QSize(128, 96)}, {"large", QSize(256, 192)}};
+    for (const auto& c : cases) {
+        const std::string folder = Dir.Path(std::string("cache/thumbnails/") + c.Folder);
+        const std::string file = folder + "/" + Md5Name(uri);
+        ASSERT_EQ(::stat(file.c_str(), &st), 0) << c.Folder;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << c.Folder;
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << c.Folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.Folder;
+        const QImage written(QString::fromStdString(file), "png");
+        EXPECT_EQ(written.text(QStringLiteral("Thumb::URI")).toStdString(), uri) << c.Folder;
+        EXPECT_EQ(written.text(QStringLiteral("Thumb::MTime")).toStdString(), MTime) << c.Folder;
+        EXPECT_EQ(written.text(QStringLiteral("Thumb::Size")).toStdString(), Size) << c.Folder;
+        EXPECT_EQ(written.text(QStringLiteral("Software")), QStringLiteral("Pellarino")) << c.Folder;
+        EXPECT_EQ(written.text(QStringLiteral("Thumb::Image::Width")), QStringLiteral("640")) << c.Folder;
+        EXPECT_EQ(written.text(QStringLiteral("Thumb::Image::Height")), QStringLiteral("480")) << c.Folder;
+        EXPECT_EQ(written.size(), c.Size) << c.Folder;
+        // Nothing is left under a temporary name.
+        EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size(), 1) << c.Folder;
+    }
+    // The next game finds them, the small one for a small card, and knows the photo's size.
+    for (const QSize card : {QSize(64, 48), QSize(200, 150)}) {
+        EXPECT_FALSE(Thumbnails->Find(Photo, std::stoll(MTime), std::stoll(Size), card).isNull()) << card.width();
+        const auto next = LoadPicture(std::make_shared<TPictureStore>(TPictureStore::kDefaultBudget, Thumbnails), "foto.jpg");
+        ASSERT_TRUE(fixtures::Rendered(*next, card)) << card.width();
+        EXPECT_EQ(next->PixelSize(), QSize(640, 480)) << card.width();
+    }
 }
 
 TEST_F(SharedThumbnailsTest, APhotoNotReadWholeLeavesNoThumbnail)
@@ -208,9 +217,9 @@ TEST_F(SharedThumbnailsTest, APhotoNotReadWholeLeavesNoThumbnail)
     const std::string whole = fixtures::Jpeg(fixtures::Pattern(640, 480, Qt::darkGreen));
     Dir.Write("halb.jpg", whole.substr(0, whole.size() / 2));
     EXPECT_THROW(fixtures::Rendered(*LoadPicture(Store, "halb.jpg"), QSize(64, 48)), EPictureFailure);
-    EXPECT_TRUE(QDir(QString::fromStdString(Dir.Path("cache/thumbnails/large")))
-                    .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
-                    .isEmpty());
+    for (const char* folder : {"cache/thumbnails/normal", "cache/thumbnails/large"})
+        EXPECT_TRUE(QDir(QString::fromStdString(Dir.Path(folder))).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << folder;
 }
 
 TEST_F(SharedThumbnailsTest, ACacheThatCannotTakeTheThumbnailChangesNothingForThePlayer)
@@ -232,7 +241,9 @@ TEST_F(SharedThumbnailsTest, ACacheThatCannotTakeTheThumbnailChangesNothingForTh
         ASSERT_TRUE(rendered) << c.Name;
         EXPECT_EQ(QColor(rendered->pixel(2, 2)).green() > 60, true) << c.Name;
         // Nothing half written is left for a file manager to trip over.
-        const QDir large(QString::fromStdString(Dir.Path("cache/thumbnails/large")));
-        EXPECT_TRUE(!large.exists() || large.entryList(QDir::Files).isEmpty()) << c.Name;
+        for (const char* folder : {"cache/thumbnails/normal", "cache/thumbnails/large"}) {
+            const QDir written(QString::fromStdString(Dir.Path(folder)));
+            EXPECT_TRUE(!written.exists() || written.entryList(QDir::Files).isEmpty()) << c.Name << folder;
+        }
     }
 }
