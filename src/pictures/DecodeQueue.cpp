@@ -399,10 +399,13 @@ void TDecodeQueue::WaitForNext(int timeoutMs)
 {
     {
         std::unique_lock lock(FMutex);
-        // Work ahead being loaded is pending nowhere yet, and a check waits for it.
-        if (!FPending.empty() || !FAhead.empty() || !FAheadRunning.empty()) {
+        // A result that came meanwhile is handed out at once: waiting for the next decoding to
+        // end would wait for one that may take seconds. Work ahead being loaded is pending
+        // nowhere yet, and a check waits for it.
+        const auto arrived = [this] { return !FResults.empty() || !FChecks.empty(); };
+        if (!arrived() && (!FPending.empty() || !FAhead.empty() || !FAheadRunning.empty())) {
             const std::uint64_t before = FFinishedCount;
-            FFinished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FFinishedCount != before; });
+            FFinished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FFinishedCount != before || arrived(); });
         }
     }
     Deliver();

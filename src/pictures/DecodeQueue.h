@@ -88,7 +88,8 @@ public:
     // Waits until every decoding is done, ahead work included, and hands out the results (for
     // tests and benchmarks).
     void WaitForDone();
-    // Waits until the next decoding is done or the time is up, and hands out what is done.
+    // Waits until the next decoding is done or the time is up, and hands out what is done; a
+    // result already there is handed out at once.
     void WaitForNext(int timeoutMs);
     // For a control waiting for its pictures: runs ask (which asks for what is missing and
     // draws what is there) until done() holds, waiting for the decodings in between; at most

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace pellarino;
@@ -45,6 +47,12 @@ public:
         std::lock_guard lock(FMutex);
         return FStarted;
     }
+    // Until its decoding has returned its picture.
+    void WaitUntilDecoded()
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [this] { return FDecoded; });
+    }
     void WaitUntilCalledOff()
     {
         std::unique_lock lock(FMutex);
@@ -78,6 +86,8 @@ protected:
         }
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::blue);
+        FDecoded = true;
+        FChanged.notify_all();
         return image;
     }
 
@@ -86,6 +96,7 @@ private:
     mutable std::condition_variable FChanged;
     mutable bool FStarted = false;
     mutable bool FCalledOff = false;
+    mutable bool FDecoded = false;
     mutable int FDecodings = 0;
     bool FOpen = false;
 };
@@ -140,6 +151,40 @@ TEST_F(DecodeQueueTest, SourcesAndFailuresArriveOnTheThreadThatAsked)
             }
         }
     }
+}
+
+TEST_F(DecodeQueueTest, WaitingForTheNextResultHandsOutOneThatCameMeanwhileWithoutWaitingForTheOthers)
+{
+    TResults results;
+    TDecodeQueue queue(results.Callback(), 2);
+    const auto slow = std::make_shared<TGatedPicture>("langsam");
+    queue.Request(slow, QSize(1, 1));
+    slow->WaitUntilStarted();
+    const auto fast = std::make_shared<TGatedPicture>("schnell");
+    fast->Open();
+    queue.Request(fast, QSize(1, 1));
+    fast->WaitUntilDecoded();
+    // Should the wait be for the slow one after all, it ends a while later with both.
+    std::mutex mutex;
+    std::condition_variable done;
+    bool waited = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, std::chrono::seconds(5), [&] { return waited; }))
+            slow->Open();
+    });
+    queue.WaitForNext(60000);
+    {
+        std::lock_guard lock(mutex);
+        waited = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    ASSERT_EQ(results.List.size(), 1u);
+    EXPECT_EQ(results.List[0].Identity, "schnell");
+    slow->Open();
+    queue.WaitForDone();
+    EXPECT_EQ(results.List.size(), 2u);
 }
 
 TEST_F(DecodeQueueTest, AFileWaitingIsDecodedOnceAtTheLargestSizeAskedFor)
