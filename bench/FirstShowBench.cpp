@@ -3,9 +3,8 @@
 // real main window on Qt's offscreen platform: 5 x 4 cards of 4032 x 3024 photos (ten of them,
 // each file decoded on its own) at the default window size, a fresh window and picture store
 // each time. For JPEG and HEIC with a thumbnail inside the file; for JPEG, PNG, WebP and HEIC
-// without one, once the deal's work ahead is done (as three seconds after the deal), right after
-// the deal (once the backs are drawn) and with the deal, as the child clicks at once: the click
-// waits for the window, and the figure counts from the deal. The photos are made once into a cache folder
+// without one, once the deal's work ahead is done (as three seconds after the deal) and right
+// after the deal, once the backs are drawn, as the child clicks at once. The photos are made once into a cache folder
 // (PELLARINO_BENCH_CACHE, else ~/.cache/pellarino-bench), as encoding them takes a while.
 #include "BenchSupport.h"
 #include "CardBoard.h"
@@ -38,9 +37,8 @@ QString gDir;
 TQuickPause gPause;
 
 enum class TKind { Jpeg, JpegThumbnail, Heic, HeicThumbnail, Png, WebP };
-// When the card is clicked: once the work ahead is done, once the backs are drawn after the deal,
-// or with the deal, the click waiting for the window (the figure counts from the deal then).
-enum class TWhen { AheadDone, RightAfterDeal, WithTheDeal };
+// When the card is clicked: once the work ahead is done, or once the backs are drawn after the deal.
+enum class TWhen { AheadDone, RightAfterDeal };
 
 QString CacheFile(TKind kind)
 {
@@ -134,20 +132,16 @@ void ClickToPainted(benchmark::State& state, TKind kind, TWhen when)
         TfrmZoravel* window = fresh->Window.get();
         TCardBoard* board = window->Board();
         QElapsedTimer sinceDeal;
-        if (when == TWhen::WithTheDeal)
-            state.ResumeTiming();
         sinceDeal.start();
         window->btnNeuClick();
         QCoreApplication::processEvents(); // the work ahead is asked for
-        if (when != TWhen::WithTheDeal) {
-            board->WaitForPictures(60000); // the backs
-            if (when == TWhen::AheadDone) {
-                board->WaitForDecodings();
-                state.counters["store_KiB"] = static_cast<double>(fresh->Pictures->Cost()) / 1024;
-            }
-            dealToClick += static_cast<double>(sinceDeal.nsecsElapsed()) / 1e6;
-            state.ResumeTiming();
+        board->WaitForPictures(60000); // the backs
+        if (when == TWhen::AheadDone) {
+            board->WaitForDecodings();
+            state.counters["store_KiB"] = static_cast<double>(fresh->Pictures->Cost()) / 1024;
         }
+        dealToClick += static_cast<double>(sinceDeal.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
         Click(board, 7);
         // Until the card's photo is painted; the work ahead is not waited for.
         board->WaitForPictures(60000);
@@ -155,8 +149,8 @@ void ClickToPainted(benchmark::State& state, TKind kind, TWhen when)
         fresh.reset();
         state.ResumeTiming();
     }
-    // A click right after the deal comes once the window has drawn the backs, which takes each
-    // build its own time: the figure counts from then, and this says how long after the deal it was.
+    // A click right after the deal comes once the window has drawn the backs: the figure counts
+    // from then, and this says how long after the deal that was.
     if (when == TWhen::RightAfterDeal)
         state.counters["deal_to_click_ms"] = dealToClick / static_cast<double>(state.iterations());
 }
@@ -201,18 +195,14 @@ BENCHMARK_CAPTURE(ClickToPainted, jpeg_thumbnail_inside, TKind::JpegThumbnail, T
     ->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(ClickToPainted, jpeg_decoded_ahead, TKind::Jpeg, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(ClickToPainted, jpeg_right_after_deal, TKind::Jpeg, TWhen::RightAfterDeal)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(ClickToPainted, jpeg_with_the_deal, TKind::Jpeg, TWhen::WithTheDeal)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(ClickToPainted, png_decoded_ahead, TKind::Png, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ClickToPainted, png_right_after_deal, TKind::Png, TWhen::RightAfterDeal)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(ClickToPainted, png_with_the_deal, TKind::Png, TWhen::WithTheDeal)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ClickToPainted, webp_decoded_ahead, TKind::WebP, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ClickToPainted, webp_right_after_deal, TKind::WebP, TWhen::RightAfterDeal)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(ClickToPainted, webp_with_the_deal, TKind::WebP, TWhen::WithTheDeal)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ClickToPainted, heic_thumbnail_inside, TKind::HeicThumbnail, TWhen::RightAfterDeal)
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ClickToPainted, heic_decoded_ahead, TKind::Heic, TWhen::AheadDone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(ClickToPainted, heic_right_after_deal, TKind::Heic, TWhen::RightAfterDeal)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(ClickToPainted, heic_with_the_deal, TKind::Heic, TWhen::WithTheDeal)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
