@@ -104,13 +104,7 @@ void ReportPeakMemory(long startKiB)
 {
     // This process's own peak, as /proc tells it: getrusage's would also count the memory of the
     // process this one was forked from, before it ran this program.
-    long peak = 0;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').value(0).toLong();
-    std::printf("%ld %ld\n", peak - startKiB, ChildrenPeakKiB());
+    std::printf("%ld %ld\n", SelfStatusKiB("VmHWM:") - startKiB, ChildrenPeakKiB());
 }
 
 long PeakMemoryKiB(const QStringList& arguments, long* helpersKiB, long* togetherKiB)
