@@ -7,6 +7,7 @@
 #include "HeapPolicy.h"
 #include "Memory.h"
 #include "Pause.h"
+#include "PlainText.h"
 #include "Random.h"
 #include "SharedThumbnails.h"
 #include "Shutdown.h"
@@ -38,6 +39,8 @@ void ShowStartFailure(const std::exception& error, const void* address)
                              .arg(kind, module, QStringLiteral("%1").arg(reinterpret_cast<quintptr>(address), 8, 16, QLatin1Char('0')).toUpper(),
                                   QString::fromStdString(message));
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Anwendungsfehler"), text, QMessageBox::Ok);
+    // The message names the music file and the sound system's reason.
+    ShowAsPlainText(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

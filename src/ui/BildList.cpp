@@ -10,6 +10,7 @@
 #include "ListFileIO.h"
 #include "MessageBoxes.h"
 #include "PicDialog.h"
+#include "PlainText.h"
 #include "Text.h"
 #include "Ueberschrift.h"
 
@@ -229,12 +230,12 @@ void TfrmBildList::ShowChecks()
     for (int i = 0; i < lbxBilder->count() && i < static_cast<int>(lines.size()); ++i) {
         QListWidgetItem* item = lbxBilder->item(i);
         const QString message = FChecks->FailureOf(lines[static_cast<std::size_t>(i)]).value_or(QString());
-        if (item->toolTip() == message)
+        if (item->data(Qt::AccessibleDescriptionRole).toString() == message)
             continue;
         // The line stays as it is; the symbol beside it and its tooltip say why it will fail,
         // and assistive technology reads the reason with the line.
         item->setIcon(message.isEmpty() ? QIcon() : warning);
-        item->setToolTip(message);
+        item->setToolTip(PlainToolTip(message));
         item->setData(Qt::AccessibleDescriptionRole, message);
     }
     const int running = FChecks->Running();

@@ -4,6 +4,7 @@
 #include "Image.h"
 #include "GameFiles.h"
 #include "PictureFormats.h"
+#include "PlainText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -117,6 +118,8 @@ std::optional<QString> RunPicDialog(QWidget* parent, const TPictureStorePtr& pic
     preview->setFixedHeight(220);
     auto* caption = new QLabel(pane);
     caption->setObjectName(QStringLiteral("PicPreviewCaption"));
+    // It shows a picture's failure, which names the file.
+    ShowAsPlainText(*caption);
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     caption->setFixedWidth(180);

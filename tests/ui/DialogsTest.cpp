@@ -3,13 +3,18 @@
 #include "Image.h"
 #include "ElfFixture.h"
 #include "Groesse.h"
+#include "MessageBoxes.h"
+#include "PictureFailure.h"
+#include "PlainText.h"
 #include "UiFixtures.h"
 #include "VersionInfo.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryFile>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -183,6 +188,61 @@ private slots:
         QTest::keyClick(about.OKButton, Qt::Key_Return);
         QVERIFY(!about.isVisible());
         QCOMPARE(about.result(), int(QDialog::Accepted));
+    }
+    void OutsideTextIsShownAsTyped()
+    {
+        // Names from a picture list, as a parent or a downloaded folder may have made them.
+        const QString names[] = {
+            QStringLiteral("Fotos\\<b>Hund</b>.jpg"),
+            QStringLiteral("<img src=\"data:image/png;base64,iVBORw0KGgo=\">.jpg"),
+            QStringLiteral("&lt;Oma&gt; & Opa.png"),
+            QStringLiteral("<a href=\"file:///etc\">Katze</a>.jpg"),
+        };
+        for (const QString& name : names) {
+            TPictureFailure failure = TPictureFailure::Of(TFailureKind::Unreadable, TFailureDetail::CannotOpen, name.toStdString());
+            const QString message = QString::fromStdString(FailureMessage(failure));
+            QVERIFY(message.contains(name));
+            // Each kind of box, as the program shows it: the text the box shows, and the width it
+            // takes, which markup drawn as markup would not.
+            TQtMessageBoxes boxes;
+            const struct {
+                std::function<void()> Show;
+                QString Expected;
+            } kinds[] = {
+                {[&] { boxes.Information(name); }, name},
+                {[&] { boxes.Confirm(name); }, name},
+                {[&] { boxes.Error(message); }, message},
+            };
+            for (const auto& kind : kinds) {
+                QString shownText;
+                Qt::TextFormat format = Qt::AutoText;
+                bool wrapped = false;
+                int shownWidth = 0, typedWidth = 0;
+                QTimer::singleShot(0, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    QVERIFY(box);
+                    const auto close = qScopeGuard([box] { box->reject(); });
+                    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                    QVERIFY(label);
+                    shownText = label->text();
+                    format = label->textFormat();
+                    wrapped = label->wordWrap();
+                    shownWidth = label->sizeHint().width();
+                    typedWidth = label->fontMetrics().horizontalAdvance(kind.Expected);
+                });
+                kind.Show();
+                QCOMPARE(shownText, kind.Expected);
+                QCOMPARE(format, Qt::PlainText);
+                // Drawn as markup, the tags would take no room (and the picture some).
+                if (!wrapped)
+                    QVERIFY2(shownWidth >= typedWidth, qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(shownWidth).arg(typedWidth)));
+            }
+            // A tooltip reads back as the characters typed.
+            QTextDocument tip;
+            tip.setHtml(PlainToolTip(message));
+            QCOMPARE(tip.toPlainText(), message);
+        }
+        QVERIFY(PlainToolTip(QString()).isEmpty());
     }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "MessageBoxes.h"
 
+#include "PlainText.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ IMessageBoxes* gBoxes = nullptr;
 
 int Run(QMessageBox& box)
 {
+    // Messages name files and pictures from outside.
+    ShowAsPlainText(box);
     // Centred on the screen rather than on a window, and sized to the text.
     box.adjustSize();
     CentreOnScreen(&box);
