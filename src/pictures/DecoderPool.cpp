@@ -65,7 +65,17 @@ public:
         std::string message;
         TPassedPixels passed;
         TDecoderProcess::TWait wait = TDecoderProcess::TWait::Gone;
-        if (helper->Send(wire::TaskMessage(task, size), fd))
+        const std::string taskMessage = wire::TaskMessage(task, size);
+        bool sent = helper->Send(taskMessage, fd);
+        // One that was seen alive can still end before it takes the task; what it never took
+        // cannot be its file's fault: the task goes to a fresh helper, once.
+        if (!sent && !helper->Alive()) {
+            helper = Replace();
+            if (!helper)
+                return Failure(TFailureKind::LibraryMissing, TFailureDetail::NoDecoderHelper, task.Kind);
+            sent = helper->Send(taskMessage, fd);
+        }
+        if (sent)
             wait = helper->Receive(message, passed, deadline, cancel);
         ++helper->Jobs;
         TDecodeAnswer answer;
@@ -202,16 +212,32 @@ private:
             --FUrgent;
         ++FBusy;
         std::unique_ptr<TDecoderProcess> helper;
-        if (!FIdle.empty()) {
+        // An idle helper may have ended since it was given back: it is looked at first.
+        while (!FIdle.empty() && !helper) {
             helper = std::move(FIdle.back());
             FIdle.pop_back();
-        } else {
-            helper = Start(lock);
+            if (!helper->Alive())
+                helper.reset();
         }
+        if (!helper)
+            helper = Start(lock);
         if (!helper)
             --FBusy;
         if (!helper)
             FFree.notify_all();
+        return helper;
+    }
+
+    // A fresh helper in place of a taken one that ended (the caller's place in the pool stays);
+    // none when it does not start.
+    std::unique_ptr<TDecoderProcess> Replace()
+    {
+        std::unique_lock lock(FMutex);
+        auto helper = Start(lock);
+        if (!helper) {
+            --FBusy;
+            FFree.notify_all();
+        }
         return helper;
     }
 

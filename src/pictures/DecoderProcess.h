@@ -40,9 +40,14 @@ public:
     TDecoderProcess& operator=(const TDecoderProcess&) = delete;
 
     bool Running() const;
+    // Whether it still runs and waits for a task with nothing unasked sent: an idle helper can
+    // have been killed meanwhile (by the system when memory ran short, say), and is looked at
+    // before it is given a task.
+    bool Alive() const;
     int Jobs = 0;
 
-    // Sends a task with the open file (a descriptor); false when the helper is gone.
+    // Sends a task with the open file (a descriptor); false when the helper is gone, or takes
+    // nothing within the helpers' deadline.
     bool Send(const std::string& message, int fd);
 
     enum class TWait { Answer, Gone, TimedOut, Cancelled };

@@ -7,6 +7,9 @@
 #include "TempDir.h"
 
 #include <dirent.h>
+#include <poll.h>
+#include <csignal>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,10 +28,15 @@ using namespace pellarino;
 
 namespace {
 
-// The nice values of the processes of this test program that run the given executable.
-std::vector<int> HelperNiceness(const std::string& executable)
+struct THelper {
+    pid_t Pid;
+    int Nice;
+};
+
+// The processes of this test program that run the given executable.
+std::vector<THelper> Helpers(const std::string& executable)
 {
-    std::vector<int> found;
+    std::vector<THelper> found;
     DIR* processes = ::opendir("/proc");
     if (!processes)
         return found;
@@ -52,15 +60,23 @@ std::vector<int> HelperNiceness(const std::string& executable)
         std::vector<std::string> field{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
         const bool mine = field.size() > 16 && std::atol(field[1].c_str()) == ::getpid();
         if (mine && n > 0 && std::string(target, static_cast<std::size_t>(n)) == executable)
-            found.push_back(std::atoi(field[16].c_str()));
+            found.push_back({static_cast<pid_t>(std::atol(pid.c_str())), std::atoi(field[16].c_str())});
     }
     ::closedir(processes);
     return found;
 }
 
+std::vector<int> HelperNiceness(const std::string& executable)
+{
+    std::vector<int> niceness;
+    for (const THelper& helper : Helpers(executable))
+        niceness.push_back(helper.Nice);
+    return niceness;
+}
+
 int HelpersRunning(const std::string& executable)
 {
-    return static_cast<int>(HelperNiceness(executable).size());
+    return static_cast<int>(Helpers(executable).size());
 }
 
 std::string FailureOf(const TPictureStorePtr& store, const std::string& name)
@@ -186,4 +202,29 @@ TEST_F(DecoderPoolTest, WarmingStartsHelpersBeforeAnyPictureAsksForOne)
     EXPECT_GE(HelpersRunning(PELLARINO_DECODER_HELPER), 1);
     Dir.Write("warm.png", fixtures::Encoded(fixtures::Pattern(32, 24, Qt::darkRed), "png"));
     EXPECT_EQ(FailureOf(std::make_shared<TPictureStore>(), "warm.png"), "(drawn)");
+}
+
+TEST_F(DecoderPoolTest, IdleHelpersThatWereKilledCostNoPicture)
+{
+    // The system's out-of-memory killer picks exactly the helpers that decoded the largest photos,
+    // while they wait for the next task.
+    SetDecoderHelperPath(PELLARINO_DECODER_HELPER);
+    const auto store = std::make_shared<TPictureStore>();
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = "bild" + std::to_string(round) + "-" + std::to_string(i) + ".png";
+            Dir.Write(name, fixtures::Encoded(fixtures::Pattern(40, 30, QColor::fromHsv(i * 60, 200, 200)), "png"));
+            EXPECT_EQ(FailureOf(store, name), "(drawn)") << name;
+        }
+        const std::vector<THelper> idle = Helpers(PELLARINO_DECODER_HELPER);
+        ASSERT_FALSE(idle.empty());
+        for (const THelper& helper : idle) {
+            const int end = static_cast<int>(::syscall(SYS_pidfd_open, helper.Pid, 0));
+            ASSERT_GE(end, 0);
+            ASSERT_EQ(::kill(helper.Pid, SIGKILL), 0);
+            pollfd gone{end, POLLIN, 0};
+            ASSERT_EQ(::poll(&gone, 1, 10000), 1);
+            ::close(end);
+        }
+    }
 }

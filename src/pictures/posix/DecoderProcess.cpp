@@ -93,6 +93,16 @@ bool TDecoderProcess::Running() const
     return FSystem->Pid > 0;
 }
 
+bool TDecoderProcess::Alive() const
+{
+    if (FSystem->Pid <= 0)
+        return false;
+    pollfd look[2] = {{FSystem->Socket, POLLIN, 0}, {FSystem->End, POLLIN, 0}};
+    const int ready = ::poll(look, FSystem->End >= 0 ? 2 : 1, 0);
+    // Anything at all: it ended, hung up, or said something nobody asked for.
+    return ready == 0;
+}
+
 bool TDecoderProcess::Send(const std::string& message, int fd)
 {
     return wire::Send(FSystem->Socket, message, fd);

@@ -165,6 +165,15 @@ bool TDecoderProcess::Running() const
     return FSystem->Process != nullptr;
 }
 
+bool TDecoderProcess::Alive() const
+{
+    if (!FSystem->Process || ::WaitForSingleObject(FSystem->Process, 0) != WAIT_TIMEOUT)
+        return false;
+    // Nothing unasked waiting in the pipe.
+    DWORD waiting = 0;
+    return ::PeekNamedPipe(FSystem->Pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0;
+}
+
 namespace {
 
 enum class TIo { Done, Failed, Pending };
