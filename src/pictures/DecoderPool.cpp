@@ -85,9 +85,12 @@ public:
             const auto told = wire::ReadAnswer(message, failure);
             if (!told) {
                 sound = false;
-            } else if (failure) {
+            } else if (told->Width == 0 || failure) {
+                // A descriptor comes only with pixels: one with anything else is a helper's
+                // misdeed (it is closed with passed).
+                sound = passed.Handle == -1;
                 answer.Failure = std::move(failure);
-            } else if (told->Width > 0) {
+            } else {
                 answer.Image = MappedPicture(*told, passed);
                 answer.Whole = QSize(told->WholeWidth, told->WholeHeight);
                 answer.FromThumbnail = told->FromThumbnail != 0;

@@ -40,7 +40,9 @@ bool SoundGeometry(const TAnswer& answer)
     const auto format = static_cast<QImage::Format>(answer.Format);
     return answer.Width > 0 && answer.Height > 0 && WithinPixelLimit(answer.Width, answer.Height) &&
            (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) &&
-           answer.BytesPerLine >= answer.Width * 4 && answer.BytesPerLine <= answer.Width * 4 + 64 && answer.BytesPerLine % 4 == 0;
+           answer.BytesPerLine >= answer.Width * 4 && answer.BytesPerLine <= answer.Width * 4 + 64 && answer.BytesPerLine % 4 == 0 &&
+           // The padding of the lines counts too: what is mapped stays within the pixel limit.
+           static_cast<long long>(answer.BytesPerLine) * answer.Height <= kMaxPictureBytes;
 }
 
 std::string TaskMessage(const TDecodeTask& task, long long fileSize)

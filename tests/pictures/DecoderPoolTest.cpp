@@ -79,6 +79,18 @@ int HelpersRunning(const std::string& executable)
     return static_cast<int>(Helpers(executable).size());
 }
 
+// The descriptors this process holds.
+int OpenDescriptors()
+{
+    int count = 0;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(fds))
+            count += entry->d_name[0] != '.';
+        ::closedir(fds);
+    }
+    return count;
+}
+
 std::string FailureOf(const TPictureStorePtr& store, const std::string& name)
 {
     try {
@@ -128,6 +140,8 @@ TEST_F(DecoderPoolTest, AHelperThatMisbehavesFailsItsPictureAndTheNextPictureSho
         {"muell", damaged},                                              // it answers garbage
         {"falschgroesse", damaged},                                      // more pixels than it passed
         {"unversiegelt", damaged},                                       // pixels it could still change
+        {"zweifd", damaged},                                             // pixels with a second descriptor
+        {"fehlermitfd", damaged},                                        // a failure that passes a descriptor
         {"ausbruch", "eingesperrt"},                                     // a file, a socket, a process: all refused
 #ifndef PELLARINO_SANITIZER
         // The sanitizers reserve address space of their own; the helper goes without the limit.
@@ -135,6 +149,10 @@ TEST_F(DecoderPoolTest, AHelperThatMisbehavesFailsItsPictureAndTheNextPictureSho
 #endif
     };
     const auto store = std::make_shared<TPictureStore>();
+    // The first helper's own descriptors are there before the count.
+    Dir.Write("vorher.png", photo);
+    ASSERT_EQ(FailureOf(store, "vorher.png"), "(drawn)");
+    const int descriptors = OpenDescriptors();
     for (const auto& c : cases) {
         const std::string name = std::string(c.What) + ".png";
         // A sound PNG: the helper's misdeed, not the file, is what fails it.
@@ -145,6 +163,9 @@ TEST_F(DecoderPoolTest, AHelperThatMisbehavesFailsItsPictureAndTheNextPictureSho
         Dir.Write(next, photo);
         EXPECT_EQ(FailureOf(store, next), "(drawn)") << c.What;
     }
+    // Nothing a helper passed stayed open in the game (each helper that misbehaved was replaced
+    // by one, which holds as many as the first).
+    EXPECT_EQ(OpenDescriptors(), descriptors);
     // Those that misbehaved were ended; the ones left (a helper is kept warm) go with the game
     // (here: with the pool's change of helper).
     EXPECT_GE(HelpersRunning(PELLARINO_MISBEHAVING_DECODER), 1);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
@@ -55,6 +56,24 @@ std::string Escapes()
         if (attempt.Try())
             through += std::string(through.empty() ? "" : " ") + attempt.Name;
     return through;
+}
+
+// A message with every descriptor of fds passed along in one part.
+void SendWithDescriptors(int socket, const std::string& message, const std::vector<int>& fds)
+{
+    iovec part{const_cast<char*>(message.data()), message.size()};
+    std::vector<char> control(CMSG_SPACE(sizeof(int) * fds.size()), '\0');
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control.data();
+    header.msg_controllen = control.size();
+    cmsghdr* passed = CMSG_FIRSTHDR(&header);
+    passed->cmsg_level = SOL_SOCKET;
+    passed->cmsg_type = SCM_RIGHTS;
+    passed->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+    std::memcpy(CMSG_DATA(passed), fds.data(), sizeof(int) * fds.size());
+    ::sendmsg(socket, &header, MSG_NOSIGNAL);
 }
 
 std::string Content(int fd, long long size)
@@ -125,6 +144,18 @@ int main(int argc, char** argv)
             larger.Image = QImage(answer.Image.width() * 2, answer.Image.height() * 2, QImage::Format_RGB32);
             SendDecodeMessage(3, wire::AnswerMessage(larger), pixels);
             ::close(pixels);
+            continue;
+        }
+        if (what == "zweifd" || what == "fehlermitfd") {
+            // Descriptors the game never asked for: each one left open in it would stay there.
+            const int pixels = PixelsInMemfd(answer.Image);
+            const int more = PixelsInMemfd(answer.Image);
+            TDecodeAnswer told = answer;
+            if (what == "fehlermitfd")
+                told.Failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::InvalidData, {});
+            SendWithDescriptors(3, wire::AnswerMessage(told), what == "zweifd" ? std::vector<int>{pixels, more} : std::vector<int>{more});
+            ::close(pixels);
+            ::close(more);
             continue;
         }
         if (what == "unversiegelt") {

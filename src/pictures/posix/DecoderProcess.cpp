@@ -105,7 +105,7 @@ bool TDecoderProcess::Alive() const
 
 bool TDecoderProcess::Send(const std::string& message, int fd)
 {
-    return wire::Send(FSystem->Socket, message, fd);
+    return wire::Send(FSystem->Socket, message, fd, kDecoderDeadlineSeconds * 1000);
 }
 
 TDecoderProcess::TWait TDecoderProcess::Receive(std::string& message, TPassedPixels& pixels,
