@@ -2,6 +2,7 @@
 #include "PictureDecoding.h"
 
 #include "DecoderProcess.h"
+#include "FileSystem.h"
 #include "Limits.h"
 #include "ThreadPriority.h"
 
@@ -60,7 +61,7 @@ public:
     {
         std::unique_ptr<TDecoderProcess> helper = Take();
         if (!helper)
-            return Failure(TFailureKind::LibraryMissing, TFailureDetail::NoDecoderHelper, task.Kind);
+            return NotStarted(task.Kind);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FDeadlineMs.load());
         std::string message;
         TPassedPixels passed;
@@ -72,7 +73,7 @@ public:
         if (!sent && !helper->Alive()) {
             helper = Replace();
             if (!helper)
-                return Failure(TFailureKind::LibraryMissing, TFailureDetail::NoDecoderHelper, task.Kind);
+                return NotStarted(task.Kind);
             sent = helper->Send(taskMessage, fd);
         }
         if (sent)
@@ -109,6 +110,19 @@ public:
         }
         Give(std::move(helper));
         return answer;
+    }
+
+    // Missing, or there and still not started: on Windows also when the system refused it its
+    // restrictions (the low integrity level), without which it does not run.
+    TDecodeAnswer NotStarted(TPictureKind format)
+    {
+        std::string path;
+        {
+            std::lock_guard lock(FMutex);
+            path = FPath;
+        }
+        return Failure(TFailureKind::LibraryMissing,
+                       EntryExists(path) ? TFailureDetail::HelperNotStarted : TFailureDetail::NoDecoderHelper, format);
     }
 
     void SetDeadline(int milliseconds) { FDeadlineMs = milliseconds; }

@@ -49,6 +49,8 @@ std::string FailureMessage(const TPictureFailure& failure)
         return "Das Bild " + NamedWithKind(failure) + " kann nicht gezeigt werden: die Bibliothek libheif fehlt";
     case TFailureDetail::NoDecoderHelper:
         return "Das Bild " + NamedWithKind(failure) + " kann nicht gezeigt werden: das Programm pellarino-decoder fehlt";
+    case TFailureDetail::HelperNotStarted:
+        return "Das Bild " + NamedWithKind(failure) + " kann nicht gezeigt werden: das Programm pellarino-decoder lässt sich nicht starten";
     case TFailureDetail::NoMetafileConverter:
         return "Metadateien können nicht gezeigt werden: das Programm pellarino-metafile fehlt";
     case TFailureDetail::NoImageReader:

@@ -34,6 +34,7 @@ enum class TFailureDetail {
     NoHeifLibrary,      // LibraryMissing
     NoMetafileConverter,// LibraryMissing
     NoDecoderHelper,    // LibraryMissing
+    HelperNotStarted,   // LibraryMissing: the helper is there, but does not start (or not with its restrictions)
     NoImageReader,      // LibraryMissing; Format says which kind (Qt's reader of it is not installed)
     NoSystemCodec,      // LibraryMissing; Format says which kind (the system's codec for it is not installed)
     Cancelled,          // Cancelled

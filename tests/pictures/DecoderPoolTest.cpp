@@ -249,3 +249,24 @@ TEST_F(DecoderPoolTest, IdleHelpersThatWereKilledCostNoPicture)
         }
     }
 }
+
+TEST_F(DecoderPoolTest, AHelperThatIsMissingOrDoesNotStartIsNamedAndTheNextPictureShows)
+{
+    Dir.Write("rot.png", fixtures::Encoded(fixtures::Pattern(16, 12, Qt::red), "png"));
+    Dir.Write("kein-programm", "kein Programm");
+    const struct {
+        std::string Helper;
+        const char* Message;
+    } cases[] = {
+        {Dir.Path("fehlt"), "das Programm pellarino-decoder fehlt"},
+        {Dir.Path("kein-programm"), "das Programm pellarino-decoder lässt sich nicht starten"},
+    };
+    for (const auto& c : cases) {
+        SetDecoderHelperPath(c.Helper);
+        EXPECT_EQ(FailureOf(std::make_shared<TPictureStore>(), "rot.png"),
+                  std::string("Das Bild „rot.png“ (PNG-Grafik) kann nicht gezeigt werden: ") + c.Message)
+            << c.Helper;
+        SetDecoderHelperPath(PELLARINO_DECODER_HELPER);
+        EXPECT_EQ(FailureOf(std::make_shared<TPictureStore>(), "rot.png"), "(drawn)") << c.Helper;
+    }
+}

@@ -75,13 +75,19 @@ HANDLE RestrictedToken()
     ::CloseHandle(own);
     if (!made)
         return nullptr;
+    // Without its low integrity level it would reach what the user reaches: then none.
     PSID low = nullptr;
+    bool lowered = false;
     if (::ConvertStringSidToSidW(L"S-1-16-4096", &low)) {
         TOKEN_MANDATORY_LABEL label{};
         label.Label.Attributes = SE_GROUP_INTEGRITY;
         label.Label.Sid = low;
-        ::SetTokenInformation(restricted, TokenIntegrityLevel, &label, sizeof label + ::GetLengthSid(low));
+        lowered = ::SetTokenInformation(restricted, TokenIntegrityLevel, &label, sizeof label + ::GetLengthSid(low)) != 0;
         ::LocalFree(low);
+    }
+    if (!lowered) {
+        ::CloseHandle(restricted);
+        return nullptr;
     }
     return restricted;
 }
@@ -289,6 +295,17 @@ QImage MappedPicture(const wire::TAnswer& answer, TPassedPixels& passed)
     void* pixels = ::MapViewOfFile(reinterpret_cast<HANDLE>(passed.Handle), FILE_MAP_READ, 0, 0, bytes);
     if (!pixels)
         return QImage();
+    // The helper makes the section: one made with SEC_RESERVE maps all the same and faults on
+    // the first read of a page it never committed. Every page is looked at before any is read.
+    for (SIZE_T at = 0; at < bytes;) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (!::VirtualQuery(static_cast<const char*>(pixels) + at, &region, sizeof region) || region.State != MEM_COMMIT ||
+            region.RegionSize == 0) {
+            ::UnmapViewOfFile(pixels);
+            return QImage();
+        }
+        at = static_cast<SIZE_T>(static_cast<const char*>(region.BaseAddress) + region.RegionSize - static_cast<const char*>(pixels));
+    }
     // Read only: a change of the picture copies it first. (The helper may still hold a view of
     // its own and change pixels under the game's eyes; that spoils the picture, nothing else.)
     return QImage(
