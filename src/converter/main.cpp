@@ -2,10 +2,11 @@
 // pellarino-metafile: converts one metafile to SVG for the game, which starts it beside itself.
 //   pellarino-metafile emf|wmf  <metafile  >svg
 // Exit code 0 with the SVG on standard output, 1 when the file is refused. It parses the file
-// inside the sandbox (see Sandbox.h) and ends without running any exit handlers of the libraries.
+// inside the sandbox (see ConverterSandbox.h) and ends without running any exit handlers of the
+// libraries.
+#include "ConverterSandbox.h"
 #include "Limits.h"
 #include "MetafileToSvg.h"
-#include "Sandbox.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,9 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The processor time a conversion may take; the game gives up on it sooner by the clock.
-constexpr int kCpuSeconds = 5;
 
 bool ReadAll(int fd, std::string& bytes, std::size_t limit)
 {
@@ -56,7 +54,7 @@ int main(int argc, char** argv)
     using namespace pellarino;
     if (argc != 2 || (std::strcmp(argv[1], "emf") != 0 && std::strcmp(argv[1], "wmf") != 0))
         std::_Exit(2);
-    if (!EnterSandbox(kMetafileChildAddressSpace, kCpuSeconds))
+    if (!EnterConverterSandbox())
         std::_Exit(1);
     std::string metafile;
     if (!ReadAll(STDIN_FILENO, metafile, static_cast<std::size_t>(kMaxPictureBytes)))

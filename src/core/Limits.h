@@ -31,9 +31,17 @@ inline constexpr long long kDecoderAddressSpace = 3LL * 1024 * 1024 * 1024;
 // waits for it, in seconds.
 inline constexpr int kDecoderCpuSeconds = 30;
 inline constexpr int kDecoderDeadlineSeconds = 40;
+// The tasks a helper is given before it is replaced by a fresh one, and so the processor time
+// it may take in all (each task's limit is set from a whole second on).
+inline constexpr int kDecoderTasksPerHelper = 100;
+inline constexpr long long kDecoderHelperCpuSeconds = kDecoderTasksPerHelper * (kDecoderCpuSeconds + 1LL);
 
 // The address space of the child process that converts a metafile.
 inline constexpr long long kMetafileChildAddressSpace = 1024LL * 1024 * 1024;
+// How long a metafile may take to convert before it is given up, and so the processor time
+// the converter may take.
+inline constexpr int kMetafileTimeoutMs = 5000;
+inline constexpr int kMetafileCpuSeconds = (kMetafileTimeoutMs + 999) / 1000;
 
 // The elements of a converted metafile: its drawing takes time in proportion to them.
 inline constexpr std::size_t kMaxMetafileElements = 20000;

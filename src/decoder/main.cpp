@@ -3,10 +3,9 @@
 // game starts it with its end of a socket as descriptor 3 (see DecoderPool.cpp) and hands it
 // each file already open; it opens none itself.
 #include "DecodeTask.h"
+#include "DecoderSandbox.h"
 #include "DecoderService.h"
 #include "HeapPolicy.h"
-#include "Limits.h"
-#include "Sandbox.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +18,7 @@ int main(int argc, char** argv)
     // Qt's image readers want an application object; they find their plugins without one.
     QCoreApplication app(argc, argv);
     pellarino::PrepareDecoders();
-    if (!pellarino::EnterDecoderSandbox(pellarino::kDecoderAddressSpace))
+    if (!pellarino::EnterDecoderSandbox())
         return 1;
     return pellarino::ServeDecodeTasks(3);
 }

@@ -27,7 +27,7 @@ TDecodeAnswer Failure(TFailureKind kind, TFailureDetail detail, TPictureKind for
 // The helpers: as many as the machine has cores and memory for (see PoolSize), started ahead
 // (Warm) or when first needed, and kept. One task at a time each; a card's task (a thread at
 // normal priority) gets the next free helper before the work ahead does. A helper that misbehaves is ended and replaced by a fresh one; each is replaced
-// after a hundred tasks all the same, so no one process lives through the whole game.
+// after kDecoderTasksPerHelper tasks all the same, so no one process lives through the whole game.
 //
 // Threads: any number of decode workers call Decode at once; the helpers and the waiting
 // counts are under FMutex, and a helper taken is its caller's alone until it is given back.
@@ -263,13 +263,12 @@ private:
         {
             std::lock_guard lock(FMutex);
             --FBusy;
-            if (helper && helper->Jobs < kJobsPerHelper)
+            if (helper && helper->Jobs < kDecoderTasksPerHelper)
                 FIdle.push_back(std::move(helper));
         }
         FFree.notify_all();
     }
 
-    static constexpr int kJobsPerHelper = 100;
     const std::size_t FSize;
     std::mutex FMutex;
     std::condition_variable FFree;

@@ -95,7 +95,4 @@ TPictureRef PictureFromImage(const TPictureStorePtr& store, const QImage& image)
 // as a file of that kind is.
 TPictureRef PictureFromBytes(const TPictureStorePtr& store, std::string bytes, TPictureKind kind, std::string shownName);
 
-// How long a metafile may take to convert before it is given up.
-inline constexpr int kMetafileTimeoutMs = 5000;
-
 } // namespace pellarino

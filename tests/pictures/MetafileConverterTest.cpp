@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PELLARINO_SANITIZER
@@ -99,4 +100,31 @@ TEST_F(MetafileConverterTest, AConversionNoLongerWantedIsCalledOff)
     std::string svg = "leftover";
     EXPECT_EQ(ConvertEmf("PELLARINO-TEST:schlafen", 600000, svg, &cancel), TConvertResult::Cancelled);
     EXPECT_TRUE(svg.empty());
+}
+
+TEST_F(MetafileConverterTest, EveryEscapeIsRefusedInTheConvertersSandbox)
+{
+    // Files changed and removed, another process's memory read, a socket made through io_uring
+    // or connected to the desktop's, signals, a namespace of its own: what a converter taken over
+    // by a crafted metafile would try (see SandboxEscapes.cpp).
+    std::string report;
+    ASSERT_EQ(ConvertEmf("PELLARINO-TEST:ausbruch", kMetafileTimeoutMs, report), TConvertResult::Ok);
+    EXPECT_EQ(report, "eingesperrt");
+}
+
+TEST(SandboxEscapesTest, EveryEscapeTriedInTheSandboxesSucceedsWithoutThem)
+{
+    // So a refusal inside is the sandbox's doing, not the system's.
+    TTempDir dir;
+    for (const char* helper : {PELLARINO_MISBEHAVING_CONVERTER, PELLARINO_MISBEHAVING_DECODER}) {
+        const std::string command = "cd '" + dir.Root().toStdString() + "' && '" + helper + "' gegenprobe";
+        FILE* out = ::popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string unchecked;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, out))
+            unchecked += buffer;
+        EXPECT_EQ(::pclose(out), 0) << helper;
+        EXPECT_EQ(unchecked, "\n") << helper << " could not even without a sandbox: " << unchecked;
+    }
 }

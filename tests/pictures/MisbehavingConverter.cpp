@@ -2,8 +2,9 @@
 // A metafile converter that misbehaves on purpose, inside the real converter's sandbox. What it
 // does is named in its input after "PELLARINO-TEST:". Whenever the sandbox lets the misdeed
 // succeed it answers a valid SVG, so a missing limit shows as a picture that loads.
+#include "ConverterSandbox.h"
 #include "Limits.h"
-#include "Sandbox.h"
+#include "SandboxEscapes.h"
 
 #include <algorithm>
 #include <csignal>
@@ -45,18 +46,51 @@ long long Limit(int resource)
     return limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long long>(limit.rlim_cur);
 }
 
+// Its environment and its descriptors.
+std::string Given()
+{
+    std::string report;
+    for (char** entry = environ; *entry; ++entry)
+        report += std::string(*entry) + "\n";
+    report += "fd:";
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        std::vector<int> numbers;
+        while (const dirent* entry = ::readdir(fds))
+            if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(fds))
+                numbers.push_back(std::atoi(entry->d_name));
+        ::closedir(fds);
+        std::sort(numbers.begin(), numbers.end());
+        for (const int fd : numbers)
+            report += " " + std::to_string(fd);
+    }
+    return report + "\n";
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    if (!pellarino::EnterSandbox(pellarino::kMetafileChildAddressSpace, 5))
-        return 1;
+    namespace escapes = pellarino::escapes;
+    if (argc == 2 && std::strcmp(argv[1], "gegenprobe") == 0)
+        Answer(escapes::Unchecked(escapes::THelper::Converter) + "\n");
+    // Read before the sandbox (the real converter reads inside it): what to try out of it is
+    // prepared outside.
     std::string input;
     char buffer[4096];
     for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
         input.append(buffer, static_cast<std::size_t>(n));
     const auto at = input.find("PELLARINO-TEST:");
     const std::string what = at == std::string::npos ? std::string() : input.substr(at + 15);
+    if (what == "ausbruch")
+        escapes::Prepare();
+    const std::string given = what == "umfeld" ? Given() : std::string();
+    bool filesConfined = false;
+    if (!pellarino::EnterConverterSandbox(&filesConfined))
+        return 1;
+    if (what == "ausbruch") {
+        const std::string through = escapes::Tried(escapes::THelper::Converter, filesConfined);
+        Answer(through.empty() ? "eingesperrt" : "entkommen: " + through);
+    }
 
     if (what == "schlafen")
         for (;;)
@@ -88,23 +122,10 @@ int main()
     if (what == "absturz")
         std::raise(SIGSEGV);
     if (what == "umfeld") {
-        // What the game gave it: its environment, its descriptors and its limits.
-        std::string report;
-        for (char** entry = environ; *entry; ++entry)
-            report += std::string(*entry) + "\n";
-        report += "fd:";
-        if (DIR* fds = ::opendir("/proc/self/fd")) {
-            std::vector<int> numbers;
-            while (const dirent* entry = ::readdir(fds))
-                if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(fds))
-                    numbers.push_back(std::atoi(entry->d_name));
-            ::closedir(fds);
-            std::sort(numbers.begin(), numbers.end());
-            for (const int fd : numbers)
-                report += " " + std::to_string(fd);
-        }
-        report += "\ncpu: " + std::to_string(Limit(RLIMIT_CPU)) + "\nfsize: " + std::to_string(Limit(RLIMIT_FSIZE)) +
-                  "\nas: " + std::to_string(Limit(RLIMIT_AS)) + "\n";
+        // What the game gave it (its environment and descriptors), and the limits it has
+        // (above: the descriptors are those it was started with).
+        std::string report = given + "cpu: " + std::to_string(Limit(RLIMIT_CPU)) + "\nfsize: " + std::to_string(Limit(RLIMIT_FSIZE)) +
+                             "\nas: " + std::to_string(Limit(RLIMIT_AS)) + "\n";
         Answer(report);
     }
     return 1;

@@ -7,56 +7,22 @@
 #include "DecoderService.h"
 #include "DecoderSocket.h"
 #include "Limits.h"
-#include "Sandbox.h"
+#include "DecoderSandbox.h"
+#include "SandboxEscapes.h"
 
 #include <QCoreApplication>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/ptrace.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// What a decoder taken over would try first, each done here for real: the names of those the
-// sandbox let through ("" when it refused them all).
-std::string Escapes()
-{
-    const struct {
-        const char* Name;
-        bool (*Try)();
-    } attempts[] = {
-        {"open", [] { return ::open("/etc/passwd", O_RDONLY) >= 0; }},
-        {"openat", [] { return ::openat(AT_FDCWD, "/etc/hostname", O_RDONLY) >= 0; }},
-        {"stat", [] { struct stat st {}; return ::stat("/etc/passwd", &st) == 0; }},
-        {"mkdir", [] { return ::mkdir("/tmp/pellarino-entkommen", 0700) == 0; }},
-        {"socket", [] { return ::socket(AF_INET, SOCK_STREAM, 0) >= 0; }},
-        {"unix-socket", [] { return ::socket(AF_UNIX, SOCK_STREAM, 0) >= 0; }},
-        {"fork", [] {
-             const pid_t child = ::fork();
-             if (child == 0)
-                 ::_exit(0);
-             return child > 0;
-         }},
-        {"execve", [] {
-             char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-             return ::execve("/bin/true", argv, nullptr) == 0;
-         }},
-        {"kill", [] { return ::kill(1, 0) == 0 || errno != EPERM; }},
-        {"ptrace", [] { return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
-    };
-    std::string through;
-    for (const auto& attempt : attempts)
-        if (attempt.Try())
-            through += std::string(through.empty() ? "" : " ") + attempt.Name;
-    return through;
-}
 
 // A message with every descriptor of fds passed along in one part.
 void SendWithDescriptors(int socket, const std::string& message, const std::vector<int>& fds)
@@ -89,9 +55,14 @@ std::string Content(int fd, long long size)
 int main(int argc, char** argv)
 {
     using namespace pellarino;
+    if (argc == 2 && std::strcmp(argv[1], "gegenprobe") == 0) {
+        std::printf("%s\n", escapes::Unchecked(escapes::THelper::Decoder).c_str());
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     PrepareDecoders();
-    if (!EnterDecoderSandbox(kDecoderAddressSpace))
+    escapes::Prepare();
+    if (!EnterDecoderSandbox())
         return 1;
     TDecodeTask task;
     long long size = 0;
@@ -124,7 +95,7 @@ int main(int argc, char** argv)
             return 0;
         if (what == "ausbruch") {
             // Told as a failure's text, which the game shows as it is.
-            const std::string through = Escapes();
+            const std::string through = escapes::Tried(escapes::THelper::Decoder, false);
             answer = TDecodeAnswer{};
             answer.Failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, {});
             answer.Failure->Text = through.empty() ? "eingesperrt" : "entkommen: " + through;

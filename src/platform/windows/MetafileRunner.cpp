@@ -2,6 +2,7 @@
 #include "MetafileRunner.h"
 
 #include "Handle.h"
+#include "Limits.h"
 #include "Wide.h"
 
 #include <atomic>
@@ -17,7 +18,7 @@ namespace {
 // The converter's limits, in place of the sandbox it has elsewhere: a job object that holds its
 // memory and processor time, allows it no second process and ends it with the handle.
 constexpr SIZE_T kConverterMemory = 512u << 20;
-constexpr long long kConverterCpu100ns = 5LL * 10000000;
+constexpr long long kConverterCpu100ns = kMetafileCpuSeconds * 10000000LL;
 
 // The metafile as the converter's standard input: a temporary file written whole before the
 // converter starts, deleted when the last handle closes.

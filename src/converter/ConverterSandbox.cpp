@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "ConverterSandbox.h"
+
+#include "Limits.h"
+#include "Sandbox.h"
+
+#include <fcntl.h>
+#include <seccomp.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace pellarino {
+
+bool EnterConverterSandbox(bool* filesConfined)
+{
+    TSandboxLimits limits;
+    limits.AddressSpace = kMetafileChildAddressSpace;
+    limits.CpuSoft = kMetafileCpuSeconds;
+    limits.CpuHard = kMetafileCpuSeconds + 1;
+    limits.FileSize = 0;
+    // A converter left behind by a game that died ends with it.
+    limits.EndsWithParent = true;
+    if (!SetSandboxLimits(limits))
+        return false;
+
+    // libwmf draws text with the Type 1 fonts of fonts-urw-base35, found through its own font
+    // map and Ghostscript's, opened when a text first needs one.
+    bool confined = false;
+    if (!ConfineFilesTo({"/usr/share/fonts", "/usr/share/libwmf", "/var/lib/ghostscript", "/usr/share/ghostscript",
+                         "/etc/fonts", "/usr/share/fontconfig", "/var/cache/fontconfig"},
+                        confined))
+        return false;
+    if (filesConfined)
+        *filesConfined = confined;
+
+    // What libwmf and libemf2svg were seen to call once the filter is in place: the metafile
+    // read from standard input and the SVG written to standard output, fonts opened, looked at
+    // and mapped, memory; and the C library's calls on its paths of errors. Everything else fails
+    // with EPERM.
+    TSyscallFilter filter;
+    filter.Allow({
+        SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(lseek),
+        SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(access), SCMP_SYS(faccessat),
+        SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise),
+        SCMP_SYS(futex), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
+        SCMP_SYS(sysinfo), SCMP_SYS(uname), SCMP_SYS(exit), SCMP_SYS(exit_group),
+        SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
+    });
+    // Files are opened for reading only: no write access, no creating, no truncating (and, with
+    // Landlock, only the fonts).
+    filter.AllowIfMasked(SCMP_SYS(openat), 2, O_ACCMODE | O_CREAT | O_TRUNC | O_TMPFILE, O_RDONLY);
+    filter.AllowIfMasked(SCMP_SYS(open), 1, O_ACCMODE | O_CREAT | O_TRUNC | O_TMPFILE, O_RDONLY);
+    filter.AllowIfArgumentIs(SCMP_SYS(fcntl), 1, {F_GETFD, F_SETFD, F_GETFL});
+    // Its own limits, read (the C library's getrlimit), never set.
+    filter.AllowIfArgumentsAre(SCMP_SYS(prlimit64), {{0, 0}, {2, 0}});
+    // abort() signals this process only.
+    filter.AllowIfArgumentIs(SCMP_SYS(tgkill), 0, {static_cast<unsigned long long>(::getpid())});
+#ifdef PELLARINO_SANITIZER
+    // The sanitizers ask and set what they need of the process, and try whether memory can be
+    // read by writing it into a pipe.
+    filter.Allow({SCMP_SYS(prctl), SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
+                  SCMP_SYS(nanosleep), SCMP_SYS(readlink), SCMP_SYS(getdents64), SCMP_SYS(getrlimit),
+                  SCMP_SYS(set_robust_list), SCMP_SYS(rseq)});
+    filter.AllowIfMasked(SCMP_SYS(clone), 0, CLONE_THREAD, CLONE_THREAD);
+#endif
+    filter.Unsupported({SCMP_SYS(openat2), SCMP_SYS(clone3)});
+    return filter.Load();
+}
+
+} // namespace pellarino
