@@ -51,17 +51,26 @@ bool EnterConverterSandbox(bool* filesConfined)
     filter.AllowIfMasked(SCMP_SYS(openat), 2, O_ACCMODE | O_CREAT | O_TRUNC | O_TMPFILE, O_RDONLY);
     filter.AllowIfMasked(SCMP_SYS(open), 1, O_ACCMODE | O_CREAT | O_TRUNC | O_TMPFILE, O_RDONLY);
     filter.AllowIfArgumentIs(SCMP_SYS(fcntl), 1, {F_GETFD, F_SETFD, F_GETFL});
+    // Threads, not processes: Qt scales and converts a large picture on several. Their number
+    // is bounded by the address space their stacks take.
+    filter.AllowIfMasked(SCMP_SYS(clone), 0, CLONE_THREAD, CLONE_THREAD);
+    filter.Allow({SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_yield), SCMP_SYS(nanosleep),
+                  SCMP_SYS(clock_nanosleep), SCMP_SYS(membarrier),
+                  // each Qt thread's event dispatcher wakes through one
+                  SCMP_SYS(eventfd2), SCMP_SYS(poll), SCMP_SYS(ppoll)});
+    const auto self = static_cast<unsigned long long>(::getpid());
+    filter.AllowIfArgumentIs(SCMP_SYS(sched_getaffinity), 0, {0, self});
     // Its own limits, read (the C library's getrlimit), never set.
     filter.AllowIfArgumentsAre(SCMP_SYS(prlimit64), {{0, 0}, {2, 0}});
     // abort() signals this process only.
-    filter.AllowIfArgumentIs(SCMP_SYS(tgkill), 0, {static_cast<unsigned long long>(::getpid())});
+    filter.AllowIfArgumentIs(SCMP_SYS(tgkill), 0, {self});
 #ifdef PELLARINO_SANITIZER
     // The sanitizers ask and set what they need of the process, and try whether memory can be
     // read by writing it into a pipe.
-    filter.Allow({SCMP_SYS(prctl), SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
-                  SCMP_SYS(nanosleep), SCMP_SYS(readlink), SCMP_SYS(getdents64), SCMP_SYS(getrlimit),
-                  SCMP_SYS(set_robust_list), SCMP_SYS(rseq)});
-    filter.AllowIfMasked(SCMP_SYS(clone), 0, CLONE_THREAD, CLONE_THREAD);
+    filter.Allow({SCMP_SYS(prctl), SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(readlink), SCMP_SYS(getdents64), SCMP_SYS(getrlimit)});
+#else
+    // A thread's name.
+    filter.AllowIfArgumentIs(SCMP_SYS(prctl), 0, {PR_SET_NAME, PR_GET_NAME});
 #endif
     filter.Unsupported({SCMP_SYS(openat2), SCMP_SYS(clone3)});
     return filter.Load();

@@ -48,8 +48,5 @@ inline constexpr std::size_t kMaxMetafileElements = 20000;
 // A metafile's records, counted before it is converted: far more than the elements allowed is
 // refused at once instead of after seconds of converting.
 inline constexpr std::size_t kMaxMetafileRecords = 2 * kMaxMetafileElements;
-// Windows draws a metafile into a bitmap whose longer side is at most this; the cards are far
-// smaller.
-inline constexpr int kMaxMetafileSide = 2048;
 
 } // namespace pellarino

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QImage>
+
 namespace pellarino::wire {
+
+static_assert(kRgb32 == QImage::Format_RGB32 && kArgb32Premultiplied == QImage::Format_ARGB32_Premultiplied);
 
 namespace {
 
@@ -126,6 +130,42 @@ std::optional<TAnswer> ReadAnswer(const std::string& message, std::optional<TPic
         failure = std::move(told);
     }
     return head;
+}
+
+std::string AnswerWithPixels(const TDecodeAnswer& answer)
+{
+    std::string stream = AnswerMessage(answer);
+    if (!answer.Failure && !answer.Image.isNull())
+        stream.append(reinterpret_cast<const char*>(answer.Image.constBits()), static_cast<std::size_t>(answer.Image.sizeInBytes()));
+    return stream;
+}
+
+std::optional<TDecodeAnswer> ReadAnswerWithPixels(const std::string& stream)
+{
+    TAnswer head;
+    if (stream.size() < sizeof head)
+        return std::nullopt;
+    std::memcpy(&head, stream.data(), sizeof head);
+    if (head.TextLength > kMaxText || stream.size() < sizeof head + head.TextLength)
+        return std::nullopt;
+    const std::size_t told = sizeof head + head.TextLength;
+    TDecodeAnswer answer;
+    if (!ReadAnswer(stream.substr(0, told), answer.Failure))
+        return std::nullopt;
+    if (answer.Failure)
+        return stream.size() == told ? std::optional(answer) : std::nullopt;
+    if (!SoundGeometry(head) || stream.size() - told != static_cast<std::size_t>(head.BytesPerLine) * static_cast<std::size_t>(head.Height))
+        return std::nullopt;
+    // Copied line by line into an image the game made: nothing of the stream's is kept.
+    QImage image(head.Width, head.Height, static_cast<QImage::Format>(head.Format));
+    if (image.isNull())
+        return std::nullopt;
+    const auto line = static_cast<std::size_t>(head.Width) * 4;
+    for (int y = 0; y < head.Height; ++y)
+        std::memcpy(image.scanLine(y), stream.data() + told + static_cast<std::size_t>(y) * static_cast<std::size_t>(head.BytesPerLine), line);
+    answer.Image = std::move(image);
+    answer.Whole = answer.Image.size();
+    return answer;
 }
 
 } // namespace pellarino::wire

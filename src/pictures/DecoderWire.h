@@ -9,50 +9,13 @@
 // mapped.
 
 #include "DecodeTask.h"
+#include "DecoderWireFormat.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace pellarino::wire {
-
-inline constexpr std::uint32_t kTaskMagic = 0x50445431;   // "PDT1"
-inline constexpr std::uint32_t kAnswerMagic = 0x50444131; // "PDA1"
-// A URI and a failure's text are cut at this many bytes.
-inline constexpr std::size_t kMaxText = 4096;
-
-struct TTask {
-    std::uint32_t Magic = kTaskMagic;
-    std::uint8_t Step = 0;
-    std::uint8_t Kind = 0;
-    std::int32_t TargetWidth = 0;
-    std::int32_t TargetHeight = 0;
-    std::int32_t WholeLongerSide = 0;
-    std::int64_t FileSize = 0;      // the open file's length
-    std::int64_t Modified = 0;      // SharedThumbnail: the photo's
-    std::int64_t PhotoSize = 0;     // SharedThumbnail: the photo's
-    std::uint32_t UriLength = 0;    // the URI follows
-};
-
-struct TAnswer {
-    std::uint32_t Magic = kAnswerMagic;
-    std::uint8_t Failed = 0;
-    std::uint8_t FailureKind = 0;
-    std::uint8_t FailureDetail = 0;
-    std::uint8_t FailureFormat = 0;
-    std::int32_t Code = 0;
-    std::int64_t FailureWidth = 0;
-    std::int64_t FailureHeight = 0;
-    std::uint32_t TextLength = 0;   // the failure's text follows
-    // The picture, when there is one (its pixels in the memfd passed along).
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::int32_t BytesPerLine = 0;
-    std::int32_t Format = 0;        // QImage::Format
-    std::int32_t WholeWidth = 0;
-    std::int32_t WholeHeight = 0;
-    std::uint8_t FromThumbnail = 0;
-};
 
 // Whether an answer's picture has a geometry the game maps: a size within the program's limit,
 // a format the game draws, lines of four bytes a pixel with at most a little padding.
@@ -67,5 +30,11 @@ std::optional<TDecodeTask> ReadTask(const std::string& message, long long& fileS
 // message is no answer. The picture's geometry is checked by the game before it maps anything.
 std::string AnswerMessage(const TDecodeAnswer& answer);
 std::optional<TAnswer> ReadAnswer(const std::string& message, std::optional<TPictureFailure>& failure);
+
+// An answer with its picture's pixels right behind it, as one stream: what the metafile
+// converter writes to its standard output. Read as every answer is, the pixels exactly as many
+// as its geometry needs, and copied into an image of the game's own; none when it is not that.
+std::string AnswerWithPixels(const TDecodeAnswer& answer);
+std::optional<TDecodeAnswer> ReadAnswerWithPixels(const std::string& stream);
 
 } // namespace pellarino::wire

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Where the converter lies, which kind it is asked to convert, and the reading of its drawing;
+// Where the converter lies, what it is asked to draw, and the reading of its answer;
 // starting it and waiting on it is the system's (posix/MetafileRunner.cpp,
 // windows/MetafileRunner.cpp).
 #include "MetafileConverter.h"
@@ -27,14 +27,16 @@ void SetMetafileConverterPath(std::string path)
     gPath = std::move(path);
 }
 
-TConvertResult ConvertEmf(const std::string& emf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
+TConvertResult ConvertEmf(const std::string& emf, int width, int height, int timeoutMs, std::string& answer,
+                          const std::atomic<bool>* cancel)
 {
-    return RunMetafileConverter("emf", emf, timeoutMs, drawing, cancel);
+    return RunMetafileConverter("emf", emf, width, height, timeoutMs, answer, cancel);
 }
 
-TConvertResult ConvertWmf(const std::string& wmf, int timeoutMs, std::string& drawing, const std::atomic<bool>* cancel)
+TConvertResult ConvertWmf(const std::string& wmf, int width, int height, int timeoutMs, std::string& answer,
+                          const std::atomic<bool>* cancel)
 {
-    return RunMetafileConverter("wmf", wmf, timeoutMs, drawing, cancel);
+    return RunMetafileConverter("wmf", wmf, width, height, timeoutMs, answer, cancel);
 }
 
 std::string MetafileConverterPath()
@@ -47,12 +49,12 @@ std::string MetafileConverterPath()
     return gPath;
 }
 
-TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, int timeoutMs, std::string& out,
-                                    const std::atomic<bool>* cancel)
+TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, int width, int height, int timeoutMs,
+                                    std::string& out, const std::atomic<bool>* cancel)
 {
     out.clear();
     TConvertResult notStarted = TConvertResult::Failed;
-    const auto process = StartConverter(MetafileConverterPath(), kind, bytes, notStarted);
+    const auto process = StartConverter(MetafileConverterPath(), {kind, std::to_string(width), std::to_string(height)}, bytes, notStarted);
     if (!process)
         return notStarted;
     TConvertResult result = TConvertResult::Ok;
@@ -75,8 +77,9 @@ TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, 
         }
         switch (process->Read(out, static_cast<int>(std::min(left(), kCancelCheckMs)))) {
         case IConverterProcess::TRead::Data:
-            // A drawing far beyond any picture the game would draw is not read to its end.
-            if (out.size() > static_cast<std::size_t>(kMaxPictureBytes)) {
+            // An answer beyond the largest picture the game draws (and its head) is not read to
+            // its end.
+            if (out.size() > static_cast<std::size_t>(kMaxPictureBytes) + 65536) {
                 result = TConvertResult::Failed;
                 reading = false;
             }

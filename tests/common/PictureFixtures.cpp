@@ -291,19 +291,11 @@ std::string Ico(const std::vector<QImage>& images)
     return header + entries + data;
 }
 
-std::string Emf(int rectangles)
+namespace {
+
+// An enhanced metafile of 100 x 100 device units around the given records.
+std::string EmfAround(const std::string& records, std::uint32_t recordCount)
 {
-    std::string records;
-    // EMR_SELECTOBJECT of the stock black brush, then EMR_RECTANGLE.
-    U32(records, 37);
-    U32(records, 12);
-    U32(records, 0x80000004);
-    for (int i = 0; i < rectangles; ++i) {
-        U32(records, 43);
-        U32(records, 24);
-        for (std::uint32_t v : {10u, 10u, 90u, 90u})
-            U32(records, v);
-    }
     std::string eof;
     U32(eof, 14);
     U32(eof, 20);
@@ -322,7 +314,7 @@ std::string Emf(int rectangles)
     U32(header, 0x464D4520); // " EMF"
     U32(header, 0x10000);
     U32(header, static_cast<std::uint32_t>(headerSize + records.size() + eof.size()));
-    U32(header, static_cast<std::uint32_t>(3 + rectangles)); // records
+    U32(header, recordCount + 2); // with the header and the end
     U16(header, 1);   // handles
     U16(header, 0);   // reserved
     U32(header, 0);   // description length
@@ -333,6 +325,60 @@ std::string Emf(int rectangles)
     U32(header, 320); // device size in millimetres
     U32(header, 240);
     return header + records + eof;
+}
+
+} // namespace
+
+std::string Emf(int rectangles)
+{
+    std::string records;
+    // EMR_SELECTOBJECT of the stock black brush, then EMR_RECTANGLE.
+    U32(records, 37);
+    U32(records, 12);
+    U32(records, 0x80000004);
+    for (int i = 0; i < rectangles; ++i) {
+        U32(records, 43);
+        U32(records, 24);
+        for (std::uint32_t v : {10u, 10u, 90u, 90u})
+            U32(records, v);
+    }
+    return EmfAround(records, static_cast<std::uint32_t>(1 + rectangles));
+}
+
+std::string EmfWithPicture(const std::string& picture, int width, int height)
+{
+    // EMR_STRETCHDIBITS over the whole frame, its bitmap a PNG (BI_PNG) as the record says.
+    std::string bits = picture;
+    bits.append((4 - bits.size() % 4) % 4, '\0');
+    std::string record;
+    U32(record, 81);
+    U32(record, static_cast<std::uint32_t>(80 + 40 + bits.size()));
+    for (std::uint32_t v : {0u, 0u, 99u, 99u})
+        U32(record, v); // bounds
+    U32(record, 0);     // destination x, y
+    U32(record, 0);
+    U32(record, 0);     // source x, y, width, height
+    U32(record, 0);
+    U32(record, static_cast<std::uint32_t>(width));
+    U32(record, static_cast<std::uint32_t>(height));
+    U32(record, 80);    // the bitmap's header: where and how long
+    U32(record, 40);
+    U32(record, 120);   // its bits
+    U32(record, static_cast<std::uint32_t>(picture.size()));
+    U32(record, 0);          // DIB_RGB_COLORS
+    U32(record, 0x00CC0020); // SRCCOPY
+    U32(record, 100);   // destination width, height
+    U32(record, 100);
+    U32(record, 40);    // BITMAPINFOHEADER
+    U32(record, static_cast<std::uint32_t>(width));
+    U32(record, static_cast<std::uint32_t>(height));
+    U16(record, 1);
+    U16(record, 0);
+    U32(record, 5);     // BI_PNG
+    U32(record, static_cast<std::uint32_t>(picture.size()));
+    for (int i = 0; i < 4; ++i)
+        U32(record, 0);
+    return EmfAround(record + bits, 1);
 }
 
 std::string Wmf(const std::string& text, int rectangles)

@@ -34,6 +34,9 @@ std::string Ico(const QImage& image);
 std::string Ico(const std::vector<QImage>& images);
 // A minimal enhanced metafile: header, a brush and the rectangles, end of file.
 std::string Emf(int rectangles = 1);
+// An enhanced metafile holding one picture (a bitmap record marked as PNG) over its whole frame,
+// of the given size; its bytes need not be a PNG's.
+std::string EmfWithPicture(const std::string& picture, int width, int height);
 // A minimal placeable Windows metafile: header, one rectangle, end of file.
 std::string Wmf(const std::string& text = {}, int rectangles = 1);
 // A JPEG whose header is sound but whose scan names a Huffman table that does not exist, so

@@ -101,3 +101,49 @@ TEST(DecoderWireTest, AnAnswerThatIsNotExactlyOneOfOursIsRefused)
         }
     }
 }
+
+TEST(DecoderWireTest, AConvertersAnswerIsReadOnlyWithExactlyItsPixels)
+{
+    QImage blue(3, 2, QImage::Format_RGB32);
+    blue.fill(QColor(0x1E88E5));
+    TDecodeAnswer drawn;
+    drawn.Image = blue;
+    const std::string sound = wire::AnswerWithPixels(drawn);
+    TDecodeAnswer refused;
+    refused.Failure = TPictureFailure::Of(TFailureKind::TooLarge, TFailureDetail::MetafileTooComplex, {});
+    const std::string failure = wire::AnswerWithPixels(refused);
+    const auto head = [&](auto change) {
+        wire::TAnswer told;
+        std::memcpy(&told, sound.data(), sizeof told);
+        change(told);
+        return std::string(reinterpret_cast<const char*>(&told), sizeof told) + sound.substr(sizeof told);
+    };
+    const struct {
+        const char* What;
+        std::string Stream;
+        bool Read;
+    } cases[] = {
+        {"a picture", sound, true},
+        {"a failure", failure, true},
+        {"nothing", std::string(), false},
+        {"an SVG", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", false},
+        {"a bitmap file", "BM" + std::string(60, '\xff'), false},
+        {"a pixel short", sound.substr(0, sound.size() - 4), false},
+        {"a pixel over", sound + std::string(4, '\0'), false},
+        {"a failure with pixels behind it", failure + std::string(24, '\0'), false},
+        {"no picture and no failure", head([](auto& h) { h.Width = 0; }), false},
+        {"more lines than it has", head([](auto& h) { h.Height = 3; }), false},
+        {"lines longer than told", head([](auto& h) { h.BytesPerLine = 16; }), false},
+        {"a format the game does not draw", head([](auto& h) { h.Format = QImage::Format_Indexed8; }), false},
+    };
+    for (const auto& c : cases) {
+        const auto read = wire::ReadAnswerWithPixels(c.Stream);
+        EXPECT_EQ(read.has_value(), c.Read) << c.What;
+    }
+    const auto picture = wire::ReadAnswerWithPixels(sound);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Image, blue);
+    const auto told = wire::ReadAnswerWithPixels(failure);
+    ASSERT_TRUE(told && told->Failure);
+    EXPECT_EQ(told->Failure->Detail, TFailureDetail::MetafileTooComplex);
+}

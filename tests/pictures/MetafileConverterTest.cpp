@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PELLARINO_SANITIZER
@@ -82,8 +83,13 @@ TEST_F(MetafileConverterTest, AConverterThatMisbehavesGivesThePicturesMessage)
 TEST_F(MetafileConverterTest, TheConverterGetsOnlyItsPipesAMinimalEnvironmentAndItsLimits)
 {
     std::string report;
-    ASSERT_EQ(ConvertEmf("PELLARINO-TEST:umfeld", kMetafileTimeoutMs, report), TConvertResult::Ok);
-    std::string expected = "LC_ALL=C\nPATH=/usr/bin:/bin\nfd: 0 1 2\ncpu: 5\nfsize: 0\nas: ";
+    ASSERT_EQ(ConvertEmf("PELLARINO-TEST:umfeld", 10, 10, kMetafileTimeoutMs, report), TConvertResult::Ok);
+    // Where Qt finds its plugins goes along where the game has it.
+    std::string expected = "LC_ALL=C\nPATH=/usr/bin:/bin\n";
+    for (const char* name : {"QT_PLUGIN_PATH"})
+        if (const char* value = std::getenv(name))
+            expected += std::string(name) + "=" + value + "\n";
+    expected += "fd: 0 1 2\ncpu: " + std::to_string(kMetafileCpuSeconds) + "\nfsize: 0\nas: ";
 #ifdef PELLARINO_SANITIZER
     expected += "-1\n";
 #else
@@ -98,7 +104,7 @@ TEST_F(MetafileConverterTest, AConversionNoLongerWantedIsCalledOff)
     // limit: only calling it off ends it.
     const std::atomic<bool> cancel{true};
     std::string svg = "leftover";
-    EXPECT_EQ(ConvertEmf("PELLARINO-TEST:schlafen", 600000, svg, &cancel), TConvertResult::Cancelled);
+    EXPECT_EQ(ConvertEmf("PELLARINO-TEST:schlafen", 10, 10, 600000, svg, &cancel), TConvertResult::Cancelled);
     EXPECT_TRUE(svg.empty());
 }
 
@@ -108,7 +114,7 @@ TEST_F(MetafileConverterTest, EveryEscapeIsRefusedInTheConvertersSandbox)
     // or connected to the desktop's, signals, a namespace of its own: what a converter taken over
     // by a crafted metafile would try (see SandboxEscapes.cpp).
     std::string report;
-    ASSERT_EQ(ConvertEmf("PELLARINO-TEST:ausbruch", kMetafileTimeoutMs, report), TConvertResult::Ok);
+    ASSERT_EQ(ConvertEmf("PELLARINO-TEST:ausbruch", 10, 10, kMetafileTimeoutMs, report), TConvertResult::Ok);
     EXPECT_EQ(report, "eingesperrt");
 }
 

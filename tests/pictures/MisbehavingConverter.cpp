@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A metafile converter that misbehaves on purpose, inside the real converter's sandbox. What it
 // does is named in its input after "PELLARINO-TEST:". Whenever the sandbox lets the misdeed
-// succeed it answers a valid SVG, so a missing limit shows as a picture that loads.
+// succeed it answers a picture, so a missing limit shows as a picture that loads.
 #include "ConverterSandbox.h"
+#include "DecoderWireFormat.h"
 #include "Limits.h"
 #include "SandboxEscapes.h"
 
@@ -23,7 +24,15 @@ extern char** environ;
 
 namespace {
 
-const char kSvg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>";
+// One white pixel, as the real converter answers.
+std::string Picture()
+{
+    pellarino::wire::TAnswer head;
+    head.Width = head.Height = head.WholeWidth = head.WholeHeight = 1;
+    head.BytesPerLine = 4;
+    head.Format = pellarino::wire::kRgb32;
+    return std::string(reinterpret_cast<const char*>(&head), sizeof head) + std::string(4, '\xff');
+}
 
 [[noreturn]] void Answer(const std::string& text)
 {
@@ -35,7 +44,7 @@ const char kSvg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" heig
 [[noreturn]] void Misdeed(bool succeeded)
 {
     if (succeeded)
-        Answer(kSvg);
+        Answer(Picture());
     std::_Exit(1);
 }
 
@@ -73,6 +82,8 @@ int main(int argc, char** argv)
     namespace escapes = pellarino::escapes;
     if (argc == 2 && std::strcmp(argv[1], "gegenprobe") == 0)
         Answer(escapes::Unchecked(escapes::THelper::Converter) + "\n");
+    if (argc == 2 && std::strcmp(argv[1], "bild") == 0)
+        Answer(Picture());
     // Read before the sandbox (the real converter reads inside it): what to try out of it is
     // prepared outside.
     std::string input;
@@ -116,7 +127,8 @@ int main(int argc, char** argv)
         Misdeed(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) >= 0 || ::open(path.c_str(), O_RDWR | O_CLOEXEC) >= 0);
     }
     if (what == "ausfuehren") {
-        ::execl("/bin/echo", "echo", kSvg, static_cast<char*>(nullptr));
+        // Itself again, to answer a picture: what a program run this way could do.
+        ::execl("/proc/self/exe", "misbehaving_converter", "bild", static_cast<char*>(nullptr));
         Misdeed(false);
     }
     if (what == "absturz")

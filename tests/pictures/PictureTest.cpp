@@ -336,6 +336,27 @@ TEST_F(PictureTest, AMetafileIsConvertedOnceAndItsDrawingIsBounded)
     EXPECT_EQ(FailureOf([&] { Load("etwas.wmf"); }), "Metadatei ist ungültig");
 }
 
+TEST_F(PictureTest, APictureInsideAMetafileIsDrawnWithIt)
+{
+    // The converter draws the metafile and decodes what it holds (the game only reads its
+    // pixels): a PNG as the record says, and a TIFF that only says it is one; small, and large
+    // enough for Qt to scale the picture on several threads.
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(QColor(0xE53935));
+    const std::pair<const char*, std::string> pictures[] = {{"png", fixtures::Encoded(red, "png")}, {"tiff", fixtures::Encoded(red, "tiff")}};
+    for (const auto& [kind, bytes] : pictures)
+        for (const QSize size : {QSize(40, 40), QSize(1200, 1200)}) {
+            const std::string name = std::string(kind) + std::to_string(size.width()) + ".emf";
+            Dir.Write(name, fixtures::EmfWithPicture(bytes, 16, 16));
+            const auto rendered = fixtures::Rendered(*Load(name), size);
+            ASSERT_TRUE(rendered) << name;
+            const QColor middle = rendered->pixelColor(size.width() / 2, size.height() / 2);
+            EXPECT_NEAR(middle.red(), 0xE5, 24) << name;
+            EXPECT_NEAR(middle.green(), 0x39, 24) << name;
+            EXPECT_NEAR(middle.blue(), 0x35, 24) << name;
+        }
+}
+
 TEST_F(PictureTest, AMetafileOfFarTooManyRecordsIsRefusedBeforeItIsConverted)
 {
     const struct {

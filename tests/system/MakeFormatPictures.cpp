@@ -51,6 +51,13 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
+    // A metafile holding a TIFF behind a record that says PNG: drawn, and the TIFF decoded, by
+    // the converter.
+    if (!fixtures::WriteFile(dir.filePath(QStringLiteral("tiff-in.emf")),
+                             fixtures::EmfWithPicture(fixtures::Encoded(plain(qRgb(160, 120, 60)), "tiff"), 64, 48))) {
+        std::fprintf(stderr, "cannot make tiff-in.emf\n");
+        ok = false;
+    }
     const QImage mark = plain(qRgb(255, 0, 255)).scaled(200, 150);
     const QImage stale = plain(qRgb(255, 0, 255)).scaled(200, 112);
     const QImage orange = plain(qRgb(250, 150, 20)).scaled(1280, 960);

@@ -153,6 +153,20 @@ class FormatsTest(WithOpenbox, GameFolderTest):
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
 
+    def test_a_metafile_and_the_picture_inside_it_are_drawn_outside_the_game(self):
+        # The converter draws the metafile and decodes the TIFF inside it; the game only reads
+        # the pixels it answers: no decoder, no metafile library in the game's own process.
+        self.use(("tiff-in.emf",) + NEW_FORMATS[:5])
+        window, board = self.start_board()
+        self.turn_all(board)
+        self.assert_six_pairs(board, "metadatei-mit-bild")
+        with open("/proc/%d/maps" % self.proc.pid) as f:
+            mapped = {line.split()[-1] for line in f if "/" in line}
+        parsers = re.compile(r"lib(jpeg|heif|webp|tiff|wmf|wmflite|emf2svg|uemf)[-.0-9]*\.so|/imageformats/")
+        self.assertEqual(sorted(path for path in mapped if parsers.search(path)), [])
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
     def test_pictures_behind_jpeg_names_play(self):
         self.play_six_pairs(DISGUISED + NEW_FORMATS[:3], "verkleidet")
 

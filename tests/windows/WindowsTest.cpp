@@ -8,7 +8,7 @@
 #include "HeifDecoder.h"
 #include "MetafileConverter.h"
 #include "MetafileFormat.h"
-#include "MetafileDrawing.h"
+#include "DecoderWire.h"
 #include "PictureDecoding.h"
 #include "PictureFailure.h"
 #include "PictureFile.h"
@@ -498,41 +498,34 @@ TEST(WindowsMetafile, WindowsDrawsTheMetafileInTheConverter)
 {
     const std::string emf = RedLeftHalfEmf();
     ASSERT_TRUE(IsMetafileHeader(emf, true));
-    std::string drawing;
-    ASSERT_EQ(ConvertEmf(emf, 20000, drawing), TConvertResult::Ok);
-    const QByteArray bytes = QByteArray::fromStdString(drawing);
-    EXPECT_FALSE(CheckMetafileDrawing(bytes));
-    const QImage bitmap = QImage::fromData(bytes, "BMP");
-    ASSERT_FALSE(bitmap.isNull());
-    EXPECT_NEAR(static_cast<double>(bitmap.width()) / bitmap.height(), 2.0, 0.05);
-    const QImage drawn = DrawMetafile(bytes, QSize(200, 100));
-    EXPECT_EQ(drawn.pixelColor(40, 50), QColor(Qt::red));
-    EXPECT_EQ(drawn.pixelColor(160, 50), QColor(Qt::white));
-}
-
-TEST(WindowsMetafile, WhatTheConverterGivesIsCheckedAsOutsideInput)
-{
-    for (const QByteArray& bytes : {QByteArray(), QByteArray("<svg/>"), QByteArray("BM") + QByteArray(60, '\xff')})
-        EXPECT_EQ(CheckMetafileDrawing(bytes), TFailureDetail::InvalidMetafile) << bytes.toStdString();
+    std::string answer;
+    ASSERT_EQ(ConvertEmf(emf, 200, 100, 20000, answer), TConvertResult::Ok);
+    // The decoder helpers' answer, pixels behind it, read as the game reads it.
+    const auto drawn = wire::ReadAnswerWithPixels(answer);
+    ASSERT_TRUE(drawn);
+    ASSERT_FALSE(drawn->Failure);
+    ASSERT_EQ(drawn->Image.size(), QSize(200, 100));
+    EXPECT_EQ(drawn->Image.pixelColor(40, 50), QColor(Qt::red));
+    EXPECT_EQ(drawn->Image.pixelColor(160, 50), QColor(Qt::white));
 }
 
 TEST(WindowsMetafile, WhatIsNoMetafileOrHasNoConverterFailsAsSuch)
 {
-    std::string drawing = "alt";
-    EXPECT_EQ(ConvertEmf("kein Metafile", 20000, drawing), TConvertResult::Failed);
-    EXPECT_TRUE(drawing.empty());
-    EXPECT_EQ(ConvertWmf(std::string(64, '\0'), 20000, drawing), TConvertResult::Failed);
+    std::string answer = "alt";
+    EXPECT_EQ(ConvertEmf("kein Metafile", 40, 30, 20000, answer), TConvertResult::Failed);
+    EXPECT_TRUE(answer.empty());
+    EXPECT_EQ(ConvertWmf(std::string(64, '\0'), 40, 30, 20000, answer), TConvertResult::Failed);
     const std::string converter = MetafileConverterPath();
     SetMetafileConverterPath(ProgramFolder() + "/fehlt.exe");
-    EXPECT_EQ(ConvertEmf(RedLeftHalfEmf(), 20000, drawing), TConvertResult::NoConverter);
+    EXPECT_EQ(ConvertEmf(RedLeftHalfEmf(), 40, 30, 20000, answer), TConvertResult::NoConverter);
     SetMetafileConverterPath(converter);
 }
 
 TEST(WindowsMetafile, AConversionNoLongerWantedEndsAtOnce)
 {
     const std::atomic<bool> cancel{true};
-    std::string drawing;
-    EXPECT_EQ(ConvertEmf(RedLeftHalfEmf(), 20000, drawing, &cancel), TConvertResult::Cancelled);
+    std::string answer;
+    EXPECT_EQ(ConvertEmf(RedLeftHalfEmf(), 40, 30, 20000, answer, &cancel), TConvertResult::Cancelled);
 }
 
 int main(int argc, char** argv)

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // pellarino-metafile.exe: draws one metafile for the game, which starts it beside itself.
-//   pellarino-metafile.exe emf|wmf  <metafile  >bmp
-// Windows draws metafiles itself (GDI), into a bitmap the game scales to its cards. Exit code 0
-// with the bitmap (a BMP file) on standard output, 1 when the file is refused. The game starts it inside a job object that limits its memory and processor time and
+//   pellarino-metafile.exe emf|wmf WIDTH HEIGHT  <metafile  >answer
+// Windows draws metafiles itself (GDI), on white at WIDTH × HEIGHT. Exit code 0 with the decoder
+// helpers' answer (DecoderWireFormat.h) and the pixels behind it on standard output, 1 when the
+// file is refused. The game starts it inside a job object that limits its memory and processor time and
 // allows it no process of its own.
+#include "DecoderWireFormat.h"
 #include "Limits.h"
 
 #include <windows.h>
@@ -81,32 +83,19 @@ HENHMETAFILE WmfAsEmf(const std::string& wmf)
                                 picture.xExt > 0 && picture.yExt > 0 ? &picture : nullptr);
 }
 
-// Draws the metafile on white at its own size (96 pixels to the inch, the longer side at most
-// kMaxMetafileSide) and gives it as a BMP file.
-bool Draw(HENHMETAFILE emf, std::string& bmp)
+// Draws the metafile on white over width × height and gives it as the decoder helpers' answer
+// (DecoderWireFormat.h) with the pixels behind it.
+bool Draw(HENHMETAFILE emf, int width, int height, std::string& answer)
 {
     ENHMETAHEADER header{};
     if (!::GetEnhMetaFileHeader(emf, sizeof header, &header) || header.dSignature != ENHMETA_SIGNATURE)
         return false;
-    // The frame is in hundredths of a millimetre.
-    double width = (header.rclFrame.right - header.rclFrame.left) * 96.0 / 2540.0;
-    double height = (header.rclFrame.bottom - header.rclFrame.top) * 96.0 / 2540.0;
-    if (!(width >= 1 && height >= 1)) {
-        width = header.rclBounds.right - header.rclBounds.left + 1;
-        height = header.rclBounds.bottom - header.rclBounds.top + 1;
-    }
-    if (!(width >= 1 && height >= 1))
-        return false;
-    const double scale = std::min(1.0, pellarino::kMaxMetafileSide / std::max(width, height));
-    const int w = std::max(1, static_cast<int>(width * scale + 0.5));
-    const int h = std::max(1, static_cast<int>(height * scale + 0.5));
-
     BITMAPINFOHEADER info{};
     info.biSize = sizeof info;
-    info.biWidth = w;
-    info.biHeight = h; // bottom-up, as a BMP file holds it
+    info.biWidth = width;
+    info.biHeight = -height; // top-down, as the answer holds its lines
     info.biPlanes = 1;
-    info.biBitCount = 24;
+    info.biBitCount = 32;
     info.biCompression = BI_RGB;
     void* bits = nullptr;
     const HDC dc = ::CreateCompatibleDC(nullptr);
@@ -117,19 +106,24 @@ bool Draw(HENHMETAFILE emf, std::string& bmp)
         return false;
     }
     const HGDIOBJ old = ::SelectObject(dc, bitmap);
-    RECT area{0, 0, w, h};
+    RECT area{0, 0, width, height};
     ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     const bool drawn = ::PlayEnhMetaFile(dc, emf, &area);
     ::GdiFlush();
-    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t(3);
     if (drawn) {
-        BITMAPFILEHEADER file{};
-        file.bfType = 0x4D42;
-        file.bfOffBits = sizeof file + sizeof info;
-        file.bfSize = static_cast<DWORD>(file.bfOffBits + stride * static_cast<std::size_t>(h));
-        bmp.append(reinterpret_cast<const char*>(&file), sizeof file);
-        bmp.append(reinterpret_cast<const char*>(&info), sizeof info);
-        bmp.append(static_cast<const char*>(bits), stride * static_cast<std::size_t>(h));
+        pellarino::wire::TAnswer head;
+        head.Width = width;
+        head.Height = height;
+        head.BytesPerLine = width * 4;
+        head.Format = pellarino::wire::kRgb32;
+        head.WholeWidth = width;
+        head.WholeHeight = height;
+        const std::size_t bytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+        answer.assign(reinterpret_cast<const char*>(&head), sizeof head);
+        answer.append(static_cast<const char*>(bits), bytes);
+        // GDI leaves the fourth byte of each pixel empty; the answer's pixels are opaque.
+        for (std::size_t at = sizeof head + 3; at < answer.size(); at += 4)
+            answer[at] = static_cast<char>(0xFF);
     }
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
@@ -137,11 +131,22 @@ bool Draw(HENHMETAFILE emf, std::string& bmp)
     return drawn;
 }
 
+int Side(const char* text)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 && value <= 1 << 20 ? static_cast<int>(value) : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || (std::strcmp(argv[1], "emf") != 0 && std::strcmp(argv[1], "wmf") != 0))
+    if (argc != 4 || (std::strcmp(argv[1], "emf") != 0 && std::strcmp(argv[1], "wmf") != 0))
+        std::_Exit(2);
+    const int width = Side(argv[2]);
+    const int height = Side(argv[3]);
+    if (width <= 0 || height <= 0 || !pellarino::WithinPixelLimit(width, height))
         std::_Exit(2);
     // No box of Windows' own for a fault: the game sees the exit code.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
@@ -151,7 +156,7 @@ int main(int argc, char** argv)
     const HENHMETAFILE emf = std::strcmp(argv[1], "emf") == 0
                                  ? ::SetEnhMetaFileBits(static_cast<UINT>(metafile.size()), reinterpret_cast<const BYTE*>(metafile.data()))
                                  : WmfAsEmf(metafile);
-    std::string bmp;
-    const bool ok = emf && Draw(emf, bmp);
-    std::_Exit(ok && WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), bmp) ? 0 : 1);
+    std::string answer;
+    const bool ok = emf && Draw(emf, width, height, answer);
+    std::_Exit(ok && WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), answer) ? 0 : 1);
 }

@@ -1,51 +1,54 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "MetafileConverter.h"
 #include "MetafileFormat.h"
-#include "MetafileDrawing.h"
+#include "DecoderWire.h"
 #include "PictureDecoders.h"
 
-#include <optional>
+#include <algorithm>
 
 namespace pellarino {
 
 namespace {
 
-// What converting a metafile gave, kept per file (by its identity), so every card with the same
-// unchanged file gets the same result however long the conversion took: the drawing, or the
-// failure.
+// Why a metafile shows no picture, kept per file (by its identity), so every card with the same
+// unchanged file gets the same failure however long finding it took. A picture is not kept
+// here: it is drawn at the size asked for, and kept as the picture's source (Picture.h).
 struct TConverted {
-    QByteArray Drawing;
-    std::optional<TPictureFailure> Failure;
+    TPictureFailure Failure;
 };
 
-// The drawing of a metafile, or the failure why there is none.
-TConverted Convert(const std::string& bytes, const std::string& shownName, bool enhanced, const std::atomic<bool>* cancel)
+// The metafile drawn at size, in the converter process (see MetafileConverter.h). Throws
+// EPictureFailure.
+QImage Draw(const std::string& bytes, QSize size, const std::string& shownName, bool enhanced, const std::atomic<bool>* cancel)
 {
     const auto failed = [&shownName](TFailureKind kind, TFailureDetail detail) {
-        return TConverted{{}, TPictureFailure::Of(kind, detail, shownName)};
+        return EPictureFailure(TPictureFailure::Of(kind, detail, shownName));
     };
     if (MetafileRecordCount(bytes, enhanced, kMaxMetafileRecords) > kMaxMetafileRecords)
-        return failed(TFailureKind::TooLarge, TFailureDetail::MetafileTooComplex);
-    std::string drawing;
-    const auto result = enhanced ? ConvertEmf(bytes, kMetafileTimeoutMs, drawing, cancel)
-                                 : ConvertWmf(bytes, kMetafileTimeoutMs, drawing, cancel);
+        throw failed(TFailureKind::TooLarge, TFailureDetail::MetafileTooComplex);
+    const int width = std::max(1, size.width());
+    const int height = std::max(1, size.height());
+    std::string answer;
+    const auto result = enhanced ? ConvertEmf(bytes, width, height, kMetafileTimeoutMs, answer, cancel)
+                                 : ConvertWmf(bytes, width, height, kMetafileTimeoutMs, answer, cancel);
     if (result == TConvertResult::Cancelled)
         ThrowIfCancelled(cancel, shownName);
-    // Not kept: the helper may be installed before the card is turned again.
     if (result == TConvertResult::NoConverter)
-        throw EPictureFailure(TPictureFailure::Of(TFailureKind::LibraryMissing, TFailureDetail::NoMetafileConverter, shownName));
+        throw failed(TFailureKind::LibraryMissing, TFailureDetail::NoMetafileConverter);
     if (result == TConvertResult::TimedOut)
-        return failed(TFailureKind::TooLarge, TFailureDetail::MetafileTooSlow);
-    if (result != TConvertResult::Ok)
-        return failed(TFailureKind::Damaged, TFailureDetail::InvalidMetafile);
-    TConverted converted{QByteArray::fromStdString(drawing), std::nullopt};
-    if (const auto why = CheckMetafileDrawing(converted.Drawing))
-        return failed(*why == TFailureDetail::MetafileTooComplex ? TFailureKind::TooLarge : TFailureKind::Damaged, *why);
-    return converted;
+        throw failed(TFailureKind::TooLarge, TFailureDetail::MetafileTooSlow);
+    // The converter's answer is read as a decoder helper's is, and trusted for nothing more: a
+    // failure it tells is one of the two a metafile can have here.
+    const auto told = result == TConvertResult::Ok ? wire::ReadAnswerWithPixels(answer) : std::nullopt;
+    if (told && told->Failure && told->Failure->Detail == TFailureDetail::MetafileTooComplex)
+        throw failed(TFailureKind::TooLarge, TFailureDetail::MetafileTooComplex);
+    if (!told || told->Failure || told->Image.isNull())
+        throw failed(TFailureKind::Damaged, TFailureDetail::InvalidMetafile);
+    return told->Image;
 }
 
-// A metafile: its header is checked when it is loaded; it is converted (in the converter
-// process, see MetafileConverter.h) and drawn when its picture is decoded, on a worker thread.
+// A metafile: its header is checked when it is loaded; it is converted and drawn (in the
+// converter process, see MetafileConverter.h) when its picture is decoded, on a worker thread.
 class TMetafilePicture final : public TPicture {
 public:
     TMetafilePicture(TPictureStorePtr store, std::string path, std::string shownName, std::string identity, bool enhanced)
@@ -54,16 +57,20 @@ public:
     QImage Decode(QSize size, const std::atomic<bool>* cancel) const override
     {
         const std::string key = "metafile|" + Identity();
-        auto converted = FStore->Find<TConverted>(key);
-        if (!converted) {
-            TPictureFile file(FPath, FShownName);
-            auto made = std::make_shared<const TConverted>(Convert(file.ReadAll(), FShownName, FEnhanced, cancel));
-            FStore->Keep(key, made, sizeof(TConverted) + key.size() + static_cast<std::size_t>(made->Drawing.size()));
-            converted = std::move(made);
+        if (const auto converted = FStore->Find<TConverted>(key))
+            throw EPictureFailure(converted->Failure);
+        TPictureFile file(FPath, FShownName);
+        try {
+            return Draw(file.ReadAll(), size, FShownName, FEnhanced, cancel);
+        } catch (const EPictureFailure& failure) {
+            // Not kept: a drawing called off, or a converter that may be installed before the
+            // card is turned again.
+            const TFailureDetail detail = failure.Failure().Detail;
+            if (detail != TFailureDetail::Cancelled && detail != TFailureDetail::NoMetafileConverter)
+                FStore->Keep(key, std::make_shared<const TConverted>(TConverted{failure.Failure()}),
+                             sizeof(TConverted) + key.size() + failure.Failure().ShownName.size());
+            throw;
         }
-        if (converted->Failure)
-            throw EPictureFailure(*converted->Failure);
-        return DrawMetafile(converted->Drawing, size);
     }
 
 private:

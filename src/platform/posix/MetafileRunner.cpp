@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pellarino {
 
@@ -34,7 +35,7 @@ int InputFile(const std::string& bytes)
 // Starts the converter with the input as its standard input and the pipe's writing end as its
 // standard output; standard error goes nowhere, and no other descriptor of the game reaches it
 // (they are closed in the child, whichever thread opened them).
-pid_t Spawn(const std::string& path, const char* kind, int input, int output)
+pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, int input, int output)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -54,11 +55,21 @@ pid_t Spawn(const std::string& path, const char* kind, int input, int output)
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    char* const argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(kind), nullptr};
-    // A minimal environment: the converter reads nothing of the user's.
-    char* const envp[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    // A minimal environment: the converter reads nothing of the user's (but where Qt finds
+    // its plugins, which it draws with).
+    std::vector<std::string> kept{"LC_ALL=C", "PATH=/usr/bin:/bin"};
+    if (const char* plugins = ::getenv("QT_PLUGIN_PATH"))
+        kept.push_back(std::string("QT_PLUGIN_PATH=") + plugins);
+    std::vector<char*> envp;
+    for (std::string& entry : kept)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp);
+    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
@@ -148,8 +159,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<IConverterProcess> StartConverter(const std::string& path, const char* kind, const std::string& bytes,
-                                                  TConvertResult& failure)
+std::unique_ptr<IConverterProcess> StartConverter(const std::string& path, const std::vector<std::string>& arguments,
+                                                  const std::string& bytes, TConvertResult& failure)
 {
     failure = TConvertResult::Failed;
     TFd input(InputFile(bytes));
@@ -158,7 +169,7 @@ std::unique_ptr<IConverterProcess> StartConverter(const std::string& path, const
         return nullptr;
     TFd reading(fds[0]);
     TFd writing(fds[1]);
-    const pid_t pid = Spawn(path, kind, input.Get(), writing.Get());
+    const pid_t pid = Spawn(path, arguments, input.Get(), writing.Get());
     if (pid < 0) {
         if (::access(path.c_str(), X_OK) != 0)
             failure = TConvertResult::NoConverter;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pellarino {
 
@@ -28,9 +29,10 @@ public:
     virtual void Kill() = 0;
 };
 
-// Starts the converter at path for one kind ("emf" or "wmf") with the metafile's bytes, in its
-// sandbox. Null when it cannot be started: failure then says whether it is missing.
-std::unique_ptr<IConverterProcess> StartConverter(const std::string& path, const char* kind, const std::string& bytes,
-                                                  TConvertResult& failure);
+// Starts the converter at path with its arguments (the kind, "emf" or "wmf", and the size to
+// draw at) and the metafile's bytes, in its sandbox. Null when it cannot be started: failure
+// then says whether it is missing.
+std::unique_ptr<IConverterProcess> StartConverter(const std::string& path, const std::vector<std::string>& arguments,
+                                                  const std::string& bytes, TConvertResult& failure);
 
 } // namespace pellarino

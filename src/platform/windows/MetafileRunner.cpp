@@ -124,8 +124,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<IConverterProcess> StartConverter(const std::string& converter, const char* kind, const std::string& bytes,
-                                                  TConvertResult& failure)
+std::unique_ptr<IConverterProcess> StartConverter(const std::string& converter, const std::vector<std::string>& arguments,
+                                                  const std::string& bytes, TConvertResult& failure)
 {
     failure = TConvertResult::Failed;
     const std::wstring path = Wide(converter);
@@ -164,7 +164,10 @@ std::unique_ptr<IConverterProcess> StartConverter(const std::string& converter, 
     startup.StartupInfo.hStdOutput = writing.Get();
     startup.StartupInfo.hStdError = nul.Get();
     startup.lpAttributeList = list;
-    std::wstring commandLine = L"\"" + path + L"\" " + Wide(kind);
+    // Its arguments are the program's own (a kind and two numbers): none needs quoting.
+    std::wstring commandLine = L"\"" + path + L"\"";
+    for (const std::string& argument : arguments)
+        commandLine += L" " + Wide(argument);
     // An environment of its own with only where Windows lies, which system libraries look up:
     // the converter reads nothing of the user's.
     wchar_t root[MAX_PATH] = L"C:\\Windows";
