@@ -84,9 +84,9 @@ TEST_F(MetafileConverterTest, TheConverterGetsOnlyItsPipesAMinimalEnvironmentAnd
 {
     std::string report;
     ASSERT_EQ(ConvertEmf("PELLARINO-TEST:umfeld", 10, 10, kMetafileTimeoutMs, report), TConvertResult::Ok);
-    // Where Qt finds its plugins goes along where the game has it.
+    // Where Qt finds its plugins and the sanitizers' options go along where the game has them.
     std::string expected = "LC_ALL=C\nPATH=/usr/bin:/bin\n";
-    for (const char* name : {"QT_PLUGIN_PATH"})
+    for (const char* name : {"QT_PLUGIN_PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
             expected += std::string(name) + "=" + value + "\n";
     expected += "fd: 0 1 2\ncpu: " + std::to_string(kMetafileCpuSeconds) + "\nfsize: 0\nas: ";

@@ -5,12 +5,12 @@
 #include "FileSystem.h"
 #include "Limits.h"
 #include "PictureDecoding.h"
+#include "SandboxedChild.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,9 +29,8 @@ std::string DefaultDecoderHelperPath()
     return ProgramFolder() + "/" + kDecoderHelperName;
 }
 
-// A helper process: started with posix_spawn (never a fork of the game), in a session of its
-// own, its end of a socket pair as descriptor 3 and nothing else of the game's. It sandboxes
-// itself (EnterDecoderSandbox) before it reads its first task.
+// A helper process: started as every helper is (SandboxedChild.h), its end of a socket pair as
+// descriptor 3. It sandboxes itself (EnterDecoderSandbox) before it reads its first task.
 struct TDecoderProcess::TSystem {
     pid_t Pid = -1;
     int Socket = -1;
@@ -44,36 +43,10 @@ TDecoderProcess::TDecoderProcess(const std::string& path) : FSystem(std::make_un
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return;
     FSystem->Socket = pair[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    // Little of the game's environment: where Qt finds its plugins, and the sanitizers'
-    // options in their builds.
-    std::vector<std::string> kept{"LC_ALL=C"};
-    for (const char* name : {"QT_PLUGIN_PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = ::getenv(name))
-            kept.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : kept)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    if (::posix_spawn(&FSystem->Pid, path.c_str(), &actions, &attributes, argv, envp.data()) != 0)
-        FSystem->Pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    TChildStart start;
+    start.Path = path;
+    start.Channel = pair[1];
+    FSystem->Pid = StartSandboxedChild(start);
     ::close(pair[1]);
     if (FSystem->Pid > 0)
         FSystem->End = static_cast<int>(::syscall(SYS_pidfd_open, FSystem->Pid, 0));

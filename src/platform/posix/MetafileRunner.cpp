@@ -2,18 +2,17 @@
 #include "MetafileRunner.h"
 
 #include "SafeFile.h"
+#include "SandboxedChild.h"
 
 #include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace pellarino {
 
@@ -30,49 +29,6 @@ int InputFile(const std::string& bytes)
     if (file.Get() < 0 || !WriteAll(file.Get(), bytes, 0))
         return -1;
     return file.Release();
-}
-
-// Starts the converter with the input as its standard input and the pipe's writing end as its
-// standard output; standard error goes nowhere, and no other descriptor of the game reaches it
-// (they are closed in the child, whichever thread opened them).
-pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, int input, int output)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    // Every signal at its default and none blocked, whatever the game set for itself; a process
-    // group of its own, so a Ctrl+C meant for the game does not take the picture with it.
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    // A minimal environment: the converter reads nothing of the user's (but where Qt finds
-    // its plugins, which it draws with).
-    std::vector<std::string> kept{"LC_ALL=C", "PATH=/usr/bin:/bin"};
-    if (const char* plugins = ::getenv("QT_PLUGIN_PATH"))
-        kept.push_back(std::string("QT_PLUGIN_PATH=") + plugins);
-    std::vector<char*> envp;
-    for (std::string& entry : kept)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
 }
 
 // Waits up to waitMs for a descriptor to become readable: 1 when it did, 0 when the time ran
@@ -169,7 +125,12 @@ std::unique_ptr<IConverterProcess> StartConverter(const std::string& path, const
         return nullptr;
     TFd reading(fds[0]);
     TFd writing(fds[1]);
-    const pid_t pid = Spawn(path, arguments, input.Get(), writing.Get());
+    TChildStart start;
+    start.Path = path;
+    start.Arguments = arguments;
+    start.Input = input.Get();
+    start.Output = writing.Get();
+    const pid_t pid = StartSandboxedChild(start);
     if (pid < 0) {
         if (::access(path.c_str(), X_OK) != 0)
             failure = TConvertResult::NoConverter;
