@@ -3,6 +3,7 @@
 
 #include "DecoderSocket.h"
 #include "Limits.h"
+#include "SealedMemory.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,25 +38,7 @@ bool SendDecodeMessage(int socket, const std::string& message, int fd)
 
 int PixelsInMemfd(const QImage& image, bool seal)
 {
-    const int fd = ::memfd_create("pellarino-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0)
-        return -1;
-    const auto bytes = static_cast<std::size_t>(image.sizeInBytes());
-    bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
-    for (std::size_t at = 0; ok && at < bytes;) {
-        const ssize_t n = ::pwrite(fd, image.constBits() + at, bytes - at, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        at += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    if (ok && seal)
-        ok = ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
-    if (!ok) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return SealedMemfd("pellarino-picture", image.constBits(), static_cast<std::size_t>(image.sizeInBytes()), seal);
 }
 
 bool SendDecodeAnswer(int socket, const TDecodeAnswer& answer)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ private:
 
 // Writes all of bytes at the offset, going on after interruptions; false when the file takes no
 // more.
+bool WriteAll(int fd, const void* bytes, std::size_t size, long long at);
 bool WriteAll(int fd, const std::string& bytes, long long at);
 
 // The failure of a file that cannot be opened: "Datei %s kann nicht geöffnet werden".

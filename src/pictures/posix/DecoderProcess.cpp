@@ -6,6 +6,7 @@
 #include "Limits.h"
 #include "PictureDecoding.h"
 #include "SandboxedChild.h"
+#include "SealedMemory.h"
 
 #include <cerrno>
 #include <csignal>
@@ -135,9 +136,8 @@ QImage MappedPicture(const wire::TAnswer& answer, TPassedPixels& passed)
         return QImage();
     const long long bytes = static_cast<long long>(answer.BytesPerLine) * answer.Height;
     const int seals = ::fcntl(memfd, F_GET_SEALS);
-    constexpr int kNeeded = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
     struct stat st {};
-    if (seals < 0 || (seals & kNeeded) != kNeeded || ::fstat(memfd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes)
+    if (seals < 0 || (seals & kAllSeals) != kAllSeals || ::fstat(memfd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes)
         return QImage();
     void* pixels = ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ, MAP_SHARED, memfd, 0);
     if (pixels == MAP_FAILED)
@@ -168,14 +168,8 @@ long long MachineMemory()
 TDecodeAnswer DecodeBytes(const std::string& bytes, const TDecodeTask& task, const std::atomic<bool>* cancel)
 {
     // Handed over as a file of its own in memory, sealed like the pixels that come back.
-    const int fd = ::memfd_create("pellarino-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    bool ok = fd >= 0;
-    for (std::size_t at = 0; ok && at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        ok = n > 0 || (n < 0 && errno == EINTR);
-        at += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+    const int fd = SealedMemfd("pellarino-bytes", bytes.data(), bytes.size());
+    const bool ok = fd >= 0;
     TDecodeAnswer answer;
     if (ok) {
         answer = DecodeOpenFile(fd, static_cast<long long>(bytes.size()), task, cancel);

@@ -14,11 +14,12 @@
 
 namespace pellarino {
 
-bool WriteAll(int fd, const std::string& bytes, long long at)
+bool WriteAll(int fd, const void* bytes, std::size_t size, long long at)
 {
+    const auto* from = static_cast<const char*>(bytes);
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + static_cast<long long>(done)));
+    while (done < size) {
+        const auto n = ::pwrite(fd, from + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -26,6 +27,11 @@ bool WriteAll(int fd, const std::string& bytes, long long at)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes, long long at)
+{
+    return WriteAll(fd, bytes.data(), bytes.size(), at);
 }
 
 TFileRead ReadRegularFile(const std::string& path, std::string& bytes, long long maxBytes)

@@ -73,6 +73,11 @@ bool WriteAll(int fd, const std::string& bytes, long long at)
            WriteWhole(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), bytes);
 }
 
+bool WriteAll(int fd, const void* bytes, std::size_t size, long long at)
+{
+    return WriteAll(fd, std::string(static_cast<const char*>(bytes), size), at);
+}
+
 TFileRead ReadRegularFile(const std::string& path, std::string& bytes, long long maxBytes)
 {
     // Only files on a disk: a pipe or device of the name is refused.
