@@ -5,13 +5,13 @@
 #include "FileSystem.h"
 #include "Limits.h"
 #include "PictureDecoding.h"
+#include "SandboxedChild.h"
+#include "TemporaryFile.h"
 #include "Wide.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-// (after windows.h)
-#include <sddl.h>
 
 #include <vector>
 
@@ -34,70 +34,11 @@ void Close(HANDLE& handle)
     handle = nullptr;
 }
 
-// A job that ends the helper when the game lets go of it (however the game ends: the system
-// closes the game's handles), holds it to one process and kDecoderAddressSpace of memory, ends
-// it on an unhandled exception instead of showing a box, and keeps it from the desktop, the
-// clipboard and other processes' windows.
-HANDLE MakeJob()
-{
-    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
-    if (!job)
-        return nullptr;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
-                                              JOB_OBJECT_LIMIT_ACTIVE_PROCESS | JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-    limits.BasicLimitInformation.ActiveProcessLimit = 1;
-    limits.ProcessMemoryLimit = static_cast<SIZE_T>(kDecoderAddressSpace);
-    JOBOBJECT_BASIC_UI_RESTRICTIONS ui{};
-    ui.UIRestrictionsClass = JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_DISPLAYSETTINGS | JOB_OBJECT_UILIMIT_EXITWINDOWS |
-                             JOB_OBJECT_UILIMIT_GLOBALATOMS | JOB_OBJECT_UILIMIT_HANDLES | JOB_OBJECT_UILIMIT_READCLIPBOARD |
-                             JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS | JOB_OBJECT_UILIMIT_WRITECLIPBOARD;
-    // The memory and the ending are what the game relies on: without them no helper runs. The
-    // desktop's restrictions are not set by Wine and are taken where they are.
-    if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        ::CloseHandle(job);
-        return nullptr;
-    }
-    ::SetInformationJobObject(job, JobObjectBasicUIRestrictions, &ui, sizeof ui);
-    return job;
-}
-
-// The game's own token without its privileges, at low integrity: the helper can write nowhere
-// the user's files are and cannot reach the game's windows. None where the system refuses (the
-// helper then does not run).
-HANDLE RestrictedToken()
-{
-    HANDLE own = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_QUERY | TOKEN_ADJUST_DEFAULT, &own))
-        return nullptr;
-    HANDLE restricted = nullptr;
-    const BOOL made = ::CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, 0, nullptr, &restricted);
-    ::CloseHandle(own);
-    if (!made)
-        return nullptr;
-    // Without its low integrity level it would reach what the user reaches: then none.
-    PSID low = nullptr;
-    bool lowered = false;
-    if (::ConvertStringSidToSidW(L"S-1-16-4096", &low)) {
-        TOKEN_MANDATORY_LABEL label{};
-        label.Label.Attributes = SE_GROUP_INTEGRITY;
-        label.Label.Sid = low;
-        lowered = ::SetTokenInformation(restricted, TokenIntegrityLevel, &label, sizeof label + ::GetLengthSid(low)) != 0;
-        ::LocalFree(low);
-    }
-    if (!lowered) {
-        ::CloseHandle(restricted);
-        return nullptr;
-    }
-    return restricted;
-}
-
 } // namespace
 
-// A helper process: started suspended with the restricted token, in its job before it runs a
-// single instruction, with one handle of the game's (its end of a named pipe made for it alone,
-// whose value it gets on its command line) and no window. It opens no file: the game duplicates
-// each picture file into it, read-only.
+// A helper process: started as every helper is (SandboxedChild.h) with one handle of the
+// game's, its end of a named pipe made for it alone, whose value it gets on its command line.
+// It opens no file: the game duplicates each picture file into it, read-only.
 struct TDecoderProcess::TSystem {
     HANDLE Process = nullptr;
     HANDLE Job = nullptr;
@@ -126,35 +67,16 @@ TDecoderProcess::TDecoderProcess(const std::string& path) : FSystem(std::make_un
         return;
     DWORD mode = PIPE_READMODE_MESSAGE;
     ::SetNamedPipeHandleState(theirs, &mode, nullptr, nullptr);
-    s.Job = MakeJob();
-    HANDLE token = RestrictedToken();
-    SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    std::vector<char> attributes(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    if (s.Job && token && ::InitializeProcThreadAttributeList(list, 1, 0, &size) &&
-        ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &theirs, sizeof theirs, nullptr, nullptr)) {
-        startup.lpAttributeList = list;
-        std::wstring command = L"\"" + Wide(path) + L"\" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(theirs));
-        PROCESS_INFORMATION started{};
-        if (::CreateProcessAsUserW(token, Wide(path).c_str(), command.data(), nullptr, nullptr, TRUE,
-                                   CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                                   &startup.StartupInfo, &started)) {
-            // Outside its job it would not be ended with the game: then it never runs.
-            if (::AssignProcessToJobObject(s.Job, started.hProcess) && ::ResumeThread(started.hThread) != static_cast<DWORD>(-1)) {
-                s.Process = started.hProcess;
-            } else {
-                ::TerminateProcess(started.hProcess, 1);
-                ::CloseHandle(started.hProcess);
-            }
-            ::CloseHandle(started.hThread);
-        }
-        ::DeleteProcThreadAttributeList(list);
+    TChildStart start;
+    start.Path = Wide(path);
+    start.Arguments = std::to_wstring(reinterpret_cast<std::uintptr_t>(theirs));
+    start.Inherited = {theirs};
+    start.Memory = static_cast<SIZE_T>(kDecoderAddressSpace);
+    TStartedChild started;
+    if (StartSandboxedChild(start, started)) {
+        s.Process = started.Process.Release();
+        s.Job = started.Job.Release();
     }
-    if (token)
-        ::CloseHandle(token);
     ::CloseHandle(theirs);
 }
 
@@ -323,15 +245,10 @@ long long MachineMemory()
 TDecodeAnswer DecodeBytes(const std::string& bytes, const TDecodeTask& task, const std::atomic<bool>* cancel)
 {
     // A temporary file that goes when it is closed: the helper reads open files.
-    wchar_t folder[MAX_PATH + 1] = {};
-    wchar_t name[MAX_PATH + 1] = {};
     TDecodeAnswer answer;
     answer.Failure = TPictureFailure::Of(TFailureKind::Damaged, TFailureDetail::Other, {});
     answer.Failure->Format = task.Kind;
-    if (!::GetTempPathW(MAX_PATH, folder) || !::GetTempFileNameW(folder, L"pel", 0, name))
-        return answer;
-    const HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE file = TemporaryFileWith(bytes, false);
     if (file == INVALID_HANDLE_VALUE)
         return answer;
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
@@ -339,9 +256,7 @@ TDecodeAnswer DecodeBytes(const std::string& bytes, const TDecodeTask& task, con
         ::CloseHandle(file);
         return answer;
     }
-    DWORD written = 0;
-    if (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size())
-        answer = DecodeOpenFile(fd, static_cast<long long>(bytes.size()), task, cancel);
+    answer = DecodeOpenFile(fd, static_cast<long long>(bytes.size()), task, cancel);
     ::_close(fd);
     return answer;
 }
