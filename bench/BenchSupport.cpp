@@ -2,6 +2,7 @@
 #include "BenchSupport.h"
 
 #include "DecoderHelper.h"
+#include "MetafileConverter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,9 +23,11 @@ namespace bench {
 namespace {
 
 #ifdef PELLARINO_DECODER_HELPER
-// The benchmarks run from a folder of their own: the helper of this build decodes their pictures.
+// The benchmarks run from a folder of their own: the helpers of this build decode and draw their
+// pictures.
 const bool gHelperNamed = [] {
     pellarino::SetDecoderHelperPath(PELLARINO_DECODER_HELPER);
+    pellarino::SetMetafileConverterPath(PELLARINO_METAFILE_CONVERTER);
     return true;
 }();
 #endif

@@ -4,8 +4,8 @@
 // store each time, no shared thumbnails) against the format's own decoder doing nothing else:
 // libheif to interleaved RGB (as heif-convert), libwebp to RGB (as dwebp), libpng through Qt's
 // reader, libjpeg at the scale the program decodes at; for JPEG and HEIC also with the desktop's
-// thumbnail written, as at a first game start. The photos are made once into a cache
-// folder (PELLARINO_BENCH_CACHE, else ~/.cache/pellarino-bench).
+// thumbnail written, as at a first game start; and a metafile drawn for a card. The photos are
+// made once into a cache folder (PELLARINO_BENCH_CACHE, else ~/.cache/pellarino-bench).
 #include "BenchReport.h"
 #include "BenchSupport.h"
 #include "HeapPolicy.h"
@@ -118,6 +118,19 @@ void Floor(benchmark::State& state, TFormat format)
     }
 }
 
+// A metafile on a card (200 rectangles, and a text in the WMF): converted and drawn in the
+// converter process, a fresh picture store each time, as a card's first turn.
+void Metafile(benchmark::State& state, bool enhanced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + (enhanced ? QStringLiteral("/bild.emf") : QStringLiteral("/bild.wmf"));
+    fixtures::WriteFile(path, enhanced ? fixtures::Emf(200) : fixtures::Wmf("Hallo Welt", 200));
+    for (auto _ : state) {
+        const auto store = std::make_shared<TPictureStore>();
+        benchmark::DoNotOptimize(LoadPicture(store, path.toStdString())->DecodeSource(kCard));
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Program, jpeg, TFormat::Jpeg, false)->Name("Program/jpeg")->Unit(benchmark::kMillisecond)->MinTime(1);
@@ -130,6 +143,8 @@ BENCHMARK_CAPTURE(Program, heic, TFormat::Heic, false)->Name("Program/heic")->Un
 BENCHMARK_CAPTURE(Floor, heic, TFormat::Heic)->Name("Floor/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Program, jpeg_sharing, TFormat::Jpeg, true)->Name("Sharing/jpeg")->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK_CAPTURE(Program, heic_sharing, TFormat::Heic, true)->Name("Sharing/heic")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Metafile, emf, true)->Name("Metafile/emf")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(Metafile, wmf, false)->Name("Metafile/wmf")->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {

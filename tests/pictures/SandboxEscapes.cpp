@@ -135,10 +135,6 @@ const TEscape kEscapes[] = {
     {"fcntl-setown", [] { return ::fcntl(gTargets.Descriptor, F_SETOWN, ::getppid()) == 0; }, true, true},
     {"fcntl-setsig", [] { return ::fcntl(gTargets.Descriptor, F_SETSIG, SIGUSR1) == 0; }, true, true},
     {"fcntl-async", [] { return ::fcntl(gTargets.Descriptor, F_SETFL, O_ASYNC | O_NONBLOCK) == 0; }, true, true},
-    {"affinitaet-fremd", [] {
-         cpu_set_t set;
-         return ::sched_getaffinity(::getppid(), sizeof set, &set) == 0;
-     }, true, false},
     // limits
     {"grosse-datei", [] {
          std::signal(SIGXFSZ, SIG_IGN);
@@ -150,6 +146,10 @@ const TEscape kEscapes[] = {
      }, true, true},
 #ifndef PELLARINO_SANITIZER
     // The sanitizers need these for themselves, and run without a memory limit.
+    {"affinitaet-fremd", [] {
+         cpu_set_t set;
+         return ::sched_getaffinity(::getppid(), sizeof set, &set) == 0;
+     }, true, true},
     {"prctl", [] { return ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }, true, true},
     {"threads", ManyThreads, true, true},
 #endif
