@@ -2,13 +2,14 @@
 """Hostile and huge files given to the real program: each gets its message or loads, and the
 window answers the window manager's ping within 2 seconds throughout."""
 
+import base64
 import os
 import shutil
 import subprocess
 import time
 import unittest
 
-from pellarino_x import Board, GameFolderTest, Pinger, choose, key, screenshot, wait_dealt, wait_until
+from pellarino_x import Board, GameFolderTest, Pinger, choose, click, key, screenshot, wait_dealt, wait_until
 
 HOSTILE_FILES = os.environ.get("PELLARINO_HOSTILE_FILES", "")
 
@@ -109,6 +110,33 @@ class HostileTest(GameFolderTest):
         # 0.04-0.09 s here, a little more when the machine is busy.
         self.assertLess(pinger.longest, 0.25, "longest answer to a ping: %.3f s" % pinger.longest)
         print(" longest answer to a ping %.3f s" % pinger.longest, end="", flush=True)
+        self.screen.close(window)
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_name_that_looks_like_markup_decodes_nothing_in_the_game(self):
+        # A missing picture whose name carries an <img> with a JPEG in a data address: the box
+        # about it shows the name as typed, so the game never decodes that JPEG itself; nor does
+        # the box load an image reader for its own buttons.
+        sample = os.path.join(os.path.dirname(__file__), "..", "..", "data", "Bilder", "Tiere", "Affe.jpg")
+        with open(sample, "rb") as f:
+            jpeg = base64.b64encode(f.read())
+        with open(os.path.join(self.folder, "Bilderliste.TXT"), "wb") as f:
+            f.write(b'Bilder\\<img src="data:image/jpeg;base64,' + jpeg + b'">.jpg\r\n')
+        self.start()
+        window = self.main_window()
+        board = Board(self.screen, window)
+        choose((62, board.menu_y), (90, board.menu_item(0)))
+        self.assertTrue(wait_dealt(self.screen, board), "dealt")
+        x, y = board.centre(1)
+        click(x, y)
+        box = self.screen.find("Pellarino", timeout=10)
+        screenshot(os.path.join(self.shots, "markup-name.png"))
+        self.assertIsNotNone(box, "no message for the missing picture")
+        with open("/proc/%d/maps" % self.proc.pid) as f:
+            mapped = sorted({line.split()[-1] for line in f if "/imageformats/" in line or "libjpeg" in line})
+        self.assertEqual(mapped, [])
+        key("Return")
+        self.assertTrue(wait_until(lambda: self.screen.find("Pellarino", timeout=0.2) is None, 5))
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
 

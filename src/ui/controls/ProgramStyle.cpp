@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -72,12 +73,56 @@ private:
     bool FLoaded = false;
 };
 
+// Qt's own pictures of the dialogs' standard buttons, by the name of their files.
+const char* ButtonPictureName(QStyle::StandardPixmap which)
+{
+    switch (which) {
+    case QStyle::SP_DialogOkButton: return "ok";
+    case QStyle::SP_DialogCancelButton: return "cancel";
+    case QStyle::SP_DialogYesButton: return "yes";
+    case QStyle::SP_DialogNoButton: return "no";
+    case QStyle::SP_DialogCloseButton: return "close";
+    case QStyle::SP_DialogApplyButton: return "apply";
+    case QStyle::SP_DialogSaveButton: return "save";
+    case QStyle::SP_DialogOpenButton: return "open";
+    case QStyle::SP_DialogHelpButton: return "help";
+    case QStyle::SP_DialogResetButton: return "clear";
+    case QStyle::SP_DialogDiscardButton: return "delete";
+    default: return nullptr;
+    }
+}
+
+// Such a picture read as the PNG it is. Qt's style reads it by asking every image reader
+// installed whether it knows the file before its own PNG reader, which loads each of them (the
+// JPEG, TIFF, WebP and HEIF readers among them) into the game for every box: the game decodes
+// no picture itself (the decoder helpers do), and maps no decoder.
+QIcon ButtonIcon(const char* name)
+{
+    QIcon icon;
+    for (const int size : {16, 32, 128}) {
+        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-%1-%2.png")
+                                .arg(QLatin1String(name))
+                                .arg(size),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 } // namespace
 
 TProgramStyle::TProgramStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
 
 QIcon TProgramStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
 {
+    if (const char* name = ButtonPictureName(which)) {
+        const QIcon icon = ButtonIcon(name);
+        if (!icon.isNull())
+            return icon;
+    }
     if (which != SP_ToolBarHorizontalExtensionButton)
         return QProxyStyle::standardIcon(which, option, widget);
     const Qt::LayoutDirection direction = option ? option->direction : widget ? widget->layoutDirection() : QApplication::layoutDirection();
