@@ -155,7 +155,10 @@ const TEscape kEscapes[] = {
 #endif
     // in a child of its own where fork is allowed: a namespace changes what a process is (and
     // needs one with a single thread), a traced one stops at every signal
+#ifndef __SANITIZE_THREAD__
+    // (A child of a process under ThreadSanitizer gets no namespace of its own even unfiltered.)
     {"unshare", [] { return InChild([] { return ::unshare(CLONE_NEWUSER) == 0; }); }, true, true},
+#endif
     {"ptrace", [] { return InChild([] { return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }); }, true, true},
 };
 
