@@ -16,15 +16,26 @@ namespace pellarino {
 
 namespace {
 
-std::mutex gPathMutex;
-std::string gPath; // under gPathMutex; empty: beside the running program
+// The converter named, under its mutex; empty: beside the running program. Made when first
+// used, so that it may be named while other units' statics are made (a benchmark's, say).
+struct TConverterPath {
+    std::mutex Mutex;
+    std::string Path;
+};
+
+TConverterPath& ConverterPath()
+{
+    static TConverterPath path;
+    return path;
+}
 
 } // namespace
 
 void SetMetafileConverterPath(std::string path)
 {
-    std::lock_guard lock(gPathMutex);
-    gPath = std::move(path);
+    TConverterPath& named = ConverterPath();
+    std::lock_guard lock(named.Mutex);
+    named.Path = std::move(path);
 }
 
 TConvertResult ConvertEmf(const std::string& emf, int width, int height, int timeoutMs, std::string& answer,
@@ -41,12 +52,13 @@ TConvertResult ConvertWmf(const std::string& wmf, int width, int height, int tim
 
 std::string MetafileConverterPath()
 {
-    std::lock_guard lock(gPathMutex);
+    TConverterPath& named = ConverterPath();
+    std::lock_guard lock(named.Mutex);
     // Found as the launcher finds the game: relative to the running program, so an installed
     // tree can be moved.
-    if (gPath.empty())
-        gPath = ProgramFolder() + "/" + kMetafileConverterName;
-    return gPath;
+    if (named.Path.empty())
+        named.Path = ProgramFolder() + "/" + kMetafileConverterName;
+    return named.Path;
 }
 
 TConvertResult RunMetafileConverter(const char* kind, const std::string& bytes, int width, int height, int timeoutMs,
