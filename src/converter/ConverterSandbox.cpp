@@ -23,33 +23,35 @@ bool EnterConverterSandbox(bool* filesConfined)
     if (!SetSandboxLimits(limits))
         return false;
 
-    // libwmf draws text with the Type 1 fonts of fonts-urw-base35, found through its own font
-    // map and Ghostscript's, opened when a text first needs one.
+    // What drawing may need, read when it first does: the system's programs and libraries (Qt's
+    // image readers and the libraries they use), the fonts libwmf draws text with (the Type 1
+    // fonts of fonts-urw-base35, found through its own font map and Ghostscript's) and those Qt
+    // draws it with (found through fontconfig and its caches). No folder of the user's.
     bool confined = false;
-    if (!ConfineFilesTo({"/usr/share/fonts", "/usr/share/libwmf", "/var/lib/ghostscript", "/usr/share/ghostscript",
-                         "/etc/fonts", "/usr/share/fontconfig", "/var/cache/fontconfig"},
-                        confined))
+    if (!ConfineFilesTo({"/usr", "/var/lib/ghostscript", "/etc/fonts", "/var/cache/fontconfig"}, confined))
         return false;
     if (filesConfined)
         *filesConfined = confined;
 
-    // What libwmf and libemf2svg were seen to call once the filter is in place: the metafile
-    // read from standard input and the SVG written to standard output, fonts opened, looked at
-    // and mapped, memory; and the C library's calls on its paths of errors. Everything else fails
-    // with EPERM.
+    // What libwmf, libemf2svg and Qt were seen to call once the filter is in place: the
+    // metafile read from standard input and the answer written to standard output, fonts and
+    // image readers found, opened and mapped, memory; and the C library's calls on its paths of
+    // errors. Everything else fails with EPERM.
     TSyscallFilter filter;
     filter.Allow({
         SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(lseek),
         SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(access), SCMP_SYS(faccessat),
+        // fontconfig's folders and caches, Qt's plugin folders
+        SCMP_SYS(getdents64), SCMP_SYS(fstatfs), SCMP_SYS(statfs), SCMP_SYS(readlink),
         SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise),
         SCMP_SYS(futex), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
         SCMP_SYS(sysinfo), SCMP_SYS(uname), SCMP_SYS(exit), SCMP_SYS(exit_group),
         SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
     });
-    // Files are opened for reading only: no write access, no creating, no truncating (and, with
-    // Landlock, only the fonts).
-    filter.AllowIfMasked(SCMP_SYS(openat), 2, O_ACCMODE | O_CREAT | O_TRUNC | O_TMPFILE, O_RDONLY);
-    filter.AllowIfMasked(SCMP_SYS(open), 1, O_ACCMODE | O_CREAT | O_TRUNC | O_TMPFILE, O_RDONLY);
+    // Files are opened for reading only: no write access, no creating, no truncating (a file
+    // made unnamed, O_TMPFILE, needs write access too); with Landlock, none of the user's.
+    filter.AllowIfMasked(SCMP_SYS(openat), 2, O_ACCMODE | O_CREAT | O_TRUNC, O_RDONLY);
+    filter.AllowIfMasked(SCMP_SYS(open), 1, O_ACCMODE | O_CREAT | O_TRUNC, O_RDONLY);
     filter.AllowIfArgumentIs(SCMP_SYS(fcntl), 1, {F_GETFD, F_SETFD, F_GETFL});
     // Threads, not processes: Qt scales and converts a large picture on several. Their number
     // is bounded by the address space their stacks take.
@@ -67,8 +69,7 @@ bool EnterConverterSandbox(bool* filesConfined)
     // The sanitizers ask and set what they need of the process (a new thread's attributes, its
     // processors by its thread id among them), and try whether memory can be read by writing it
     // into a pipe.
-    filter.Allow({SCMP_SYS(prctl), SCMP_SYS(sched_getaffinity), SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(readlink),
-                  SCMP_SYS(getdents64), SCMP_SYS(getrlimit)});
+    filter.Allow({SCMP_SYS(prctl), SCMP_SYS(sched_getaffinity), SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(getrlimit)});
 #else
     // A thread's name; the processors of this process.
     filter.AllowIfArgumentIs(SCMP_SYS(prctl), 0, {PR_SET_NAME, PR_GET_NAME});

@@ -12,9 +12,7 @@
 #include "Limits.h"
 #include "MetafileToSvg.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -101,10 +99,9 @@ int main(int argc, char** argv)
     ::setenv("QT_NO_GLIB", "1", 1);
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
-    // What drawing needs that lies in files, found and loaded before the sandbox: the fonts
-    // known (their files are read as a text needs them), Qt's image readers.
-    QFontDatabase::families();
-    QImageReader::supportedImageFormats();
+    // The fonts (fontconfig's files and the fonts themselves) and Qt's image readers are found
+    // and read inside the sandbox when a drawing needs them, and only then: most metafiles have
+    // no text and no picture inside.
     if (!EnterConverterSandbox())
         std::_Exit(1);
     std::string metafile;
