@@ -38,6 +38,9 @@ inline constexpr long long kDecoderHelperCpuSeconds = kDecoderTasksPerHelper * (
 
 // The address space of the child process that converts a metafile.
 inline constexpr long long kMetafileChildAddressSpace = 1024LL * 1024 * 1024;
+// A desktop's shared thumbnail, read by the game and decoded by a helper: one of 1024 x 1024 is
+// a few megabytes as PNG at the very most.
+inline constexpr long long kMaxThumbnailBytes = 8LL << 20;
 // How long a metafile may take to convert before it is given up, and so the processor time
 // the converter may take.
 inline constexpr int kMetafileTimeoutMs = 5000;

@@ -29,8 +29,6 @@ struct TFolder {
     int Side;
 };
 constexpr TFolder kFolders[] = {{"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
-// A thumbnail of 1024 x 1024 is a few megabytes as PNG at the very most.
-constexpr long long kMaxThumbnailBytes = 8LL << 20;
 
 std::string NameOf(const std::string& uri)
 {

@@ -253,9 +253,6 @@ TDecodeAnswer DecodeHeifTask(int fd, long long fileSize, const TDecodeTask& task
 
 // ---- A desktop's shared thumbnail
 
-// A thumbnail of 1024 x 1024 is a few megabytes as PNG at the very most.
-constexpr long long kMaxThumbnailBytes = 8LL << 20;
-
 TDecodeAnswer ReadSharedThumbnail(int fd, long long size, const TDecodeTask& task)
 {
     if (size <= 0 || size > kMaxThumbnailBytes)
