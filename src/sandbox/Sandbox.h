@@ -44,6 +44,8 @@ bool SetSandboxLimits(const TSandboxLimits& limits);
 // Where the kernel has Landlock, no file can be opened, made, changed or removed from here on
 // except for reading below the given folders (those that do not exist are left out). Where it
 // has none, confined is false and nothing changes. False when it is there and failed.
+// Landlock holds for the calling thread and the threads it starts afterwards only: call it
+// while the process has no other thread (the converter does, before it reads its metafile).
 bool ConfineFilesTo(const std::vector<std::string>& readable, bool& confined);
 
 // A seccomp allow-list: every call not allowed fails with EPERM. Loaded for every thread of the
