@@ -41,6 +41,8 @@ if [ "${1:-all}" != play ] && [ "${1:-all}" != windows ]; then
     xvfb xauth xdotool x11-utils python3 python3-xlib imagemagick openbox
     # the stacks of a program that hangs in a system test
     gdb
+    # the calls a helper makes inside its sandbox, when an allow-list needs a change
+    strace
     # a Wayland session: the compositor and Qt's Wayland platform
     weston qt6-wayland
     # the game through assistive technology: the accessibility bus and a client on it
