@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <seccomp.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace pellarino {
@@ -60,21 +59,10 @@ bool EnterConverterSandbox(bool* filesConfined)
                   SCMP_SYS(clock_nanosleep), SCMP_SYS(membarrier),
                   // each Qt thread's event dispatcher wakes through one
                   SCMP_SYS(eventfd2), SCMP_SYS(poll), SCMP_SYS(ppoll)});
-    const auto self = static_cast<unsigned long long>(::getpid());
     // Its own limits, read (the C library's getrlimit), never set.
     filter.AllowIfArgumentsAre(SCMP_SYS(prlimit64), {{0, 0}, {2, 0}});
-    // abort() signals this process only.
-    filter.AllowIfArgumentIs(SCMP_SYS(tgkill), 0, {self});
-#ifdef PELLARINO_SANITIZER
-    // The sanitizers ask and set what they need of the process (a new thread's attributes, its
-    // processors by its thread id among them), and try whether memory can be read by writing it
-    // into a pipe.
-    filter.Allow({SCMP_SYS(prctl), SCMP_SYS(sched_getaffinity), SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(getrlimit)});
-#else
-    // A thread's name; the processors of this process.
-    filter.AllowIfArgumentIs(SCMP_SYS(prctl), 0, {PR_SET_NAME, PR_GET_NAME});
-    filter.AllowIfArgumentIs(SCMP_SYS(sched_getaffinity), 0, {0, self});
-#endif
+    // abort(), a thread's name, the processors of this process.
+    filter.AllowOwnProcess();
     filter.Unsupported({SCMP_SYS(openat2), SCMP_SYS(clone3)});
     return filter.Load();
 }

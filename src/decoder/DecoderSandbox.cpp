@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <seccomp.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace pellarino {
@@ -57,18 +56,8 @@ bool EnterDecoderSandbox()
     // Threads, not processes; the limits, processors and signals of this process only.
     filter.AllowIfMasked(SCMP_SYS(clone), 0, CLONE_THREAD, CLONE_THREAD);
     filter.AllowIfArgumentIs(SCMP_SYS(prlimit64), 0, {0});
-    const auto self = static_cast<unsigned long long>(::getpid());
-    filter.AllowIfArgumentIs(SCMP_SYS(tgkill), 0, {self});
-#ifdef PELLARINO_SANITIZER
-    // The sanitizers ask and set what they need of the process (a new thread's attributes, its
-    // processors by its thread id among them), and try whether memory can be read by writing it
-    // into a pipe.
-    filter.Allow({SCMP_SYS(prctl), SCMP_SYS(sched_getaffinity), SCMP_SYS(pipe), SCMP_SYS(pipe2)});
-#else
-    // A thread's name (dav1d names its workers); the processors of this process.
-    filter.AllowIfArgumentIs(SCMP_SYS(prctl), 0, {PR_SET_NAME, PR_GET_NAME});
-    filter.AllowIfArgumentIs(SCMP_SYS(sched_getaffinity), 0, {0, self});
-#endif
+    // abort(), a thread's name (dav1d names its workers), the processors of this process.
+    filter.AllowOwnProcess();
     filter.Unsupported({SCMP_SYS(clone3), SCMP_SYS(openat2)});
     return filter.Load();
 }

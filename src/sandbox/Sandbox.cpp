@@ -123,6 +123,18 @@ void TSyscallFilter::AllowIfMasked(int call, unsigned arg, unsigned long long ma
     FOk = FOk && seccomp_rule_add(FContext->Filter, SCMP_ACT_ALLOW, call, 1, scmp_arg_cmp{arg, SCMP_CMP_MASKED_EQ, mask, bits}) == 0;
 }
 
+void TSyscallFilter::AllowOwnProcess()
+{
+    const auto self = static_cast<unsigned long long>(::getpid());
+    AllowIfArgumentIs(SCMP_SYS(tgkill), 0, {self});
+#ifdef PELLARINO_SANITIZER
+    Allow({SCMP_SYS(prctl), SCMP_SYS(sched_getaffinity), SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(getrlimit)});
+#else
+    AllowIfArgumentIs(SCMP_SYS(prctl), 0, {PR_SET_NAME, PR_GET_NAME});
+    AllowIfArgumentIs(SCMP_SYS(sched_getaffinity), 0, {0, self});
+#endif
+}
+
 void TSyscallFilter::Unsupported(std::initializer_list<int> calls)
 {
     for (const int call : calls)

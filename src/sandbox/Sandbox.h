@@ -65,6 +65,11 @@ public:
     // Allowed only when argument arg has every bit of mask that is set in bits, and none other
     // of mask.
     void AllowIfMasked(int call, unsigned arg, unsigned long long mask, unsigned long long bits);
+    // What every helper's threads need of their own process and nothing of another's: abort()
+    // signalling it, a thread's name, its processors. Under the sanitizers, what they ask and
+    // set of the process (a new thread's attributes, its processors by its thread id among them)
+    // and the pipe through which they try whether memory can be read.
+    void AllowOwnProcess();
     // Fails with ENOSYS instead, so the C library falls back to a call the filter can read
     // (clone3 and openat2 keep their flags in structures it cannot).
     void Unsupported(std::initializer_list<int> calls);
