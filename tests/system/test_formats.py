@@ -138,34 +138,30 @@ class FormatsTest(WithOpenbox, GameFolderTest):
     def test_one_picture_of_each_new_format_plays(self):
         self.play_six_pairs(NEW_FORMATS, "formate")
 
-    def test_the_game_maps_no_decoder_after_every_format_was_shown(self):
-        # Every file is parsed in the decoder helper: after a game of every format (the card back
-        # is a JPEG) no decoder library is mapped into the game's own process.
-        self.use(NEW_FORMATS)
+    def assert_no_parser_mapped_after(self, names, what):
+        """Deals these six pictures and turns every card up; then no picture decoder and no
+        metafile library is mapped into the game's own process."""
+        self.use(names)
         window, board = self.start_board()
         self.turn_all(board)
-        self.assert_six_pairs(board, "formate-helfer")
+        self.assert_six_pairs(board, what)
         with open("/proc/%d/maps" % self.proc.pid) as f:
             mapped = {line.split()[-1] for line in f if "/" in line}
-        decoders = re.compile(r"lib(jpeg|turbojpeg|heif|de265|dav1d|aom|webp|webpdemux|tiff|x265)\.so|/imageformats/")
+        parsers = re.compile(r"lib(jpeg|turbojpeg|heif|de265|dav1d|aom|webp|webpdemux|tiff|x265|wmf|wmflite|emf2svg|uemf)"
+                             r"[-.0-9]*\.so|/imageformats/")
         self.maxDiff = None
-        self.assertEqual(sorted(path for path in mapped if decoders.search(path)), [])
-        self.screen.close(window)
-        self.assertEqual(self.wait_exit(), 0)
-
-    def test_a_metafile_and_the_picture_inside_it_are_drawn_outside_the_game(self):
-        # The converter draws the metafile and decodes the TIFF inside it; the game only reads
-        # the pixels it answers: no decoder, no metafile library in the game's own process.
-        self.use(("tiff-in.emf",) + NEW_FORMATS[:5])
-        window, board = self.start_board()
-        self.turn_all(board)
-        self.assert_six_pairs(board, "metadatei-mit-bild")
-        with open("/proc/%d/maps" % self.proc.pid) as f:
-            mapped = {line.split()[-1] for line in f if "/" in line}
-        parsers = re.compile(r"lib(jpeg|heif|webp|tiff|wmf|wmflite|emf2svg|uemf)[-.0-9]*\.so|/imageformats/")
         self.assertEqual(sorted(path for path in mapped if parsers.search(path)), [])
         self.screen.close(window)
         self.assertEqual(self.wait_exit(), 0)
+
+    def test_the_game_maps_no_decoder_after_every_format_was_shown(self):
+        # Every file is parsed in the decoder helper (the card back is a JPEG too).
+        self.assert_no_parser_mapped_after(NEW_FORMATS, "formate-helfer")
+
+    def test_a_metafile_and_the_picture_inside_it_are_drawn_outside_the_game(self):
+        # The converter draws the metafile and decodes the TIFF inside it; the game only reads
+        # the pixels it answers.
+        self.assert_no_parser_mapped_after(("tiff-in.emf",) + NEW_FORMATS[:5], "metadatei-mit-bild")
 
     def test_pictures_behind_jpeg_names_play(self):
         self.play_six_pairs(DISGUISED + NEW_FORMATS[:3], "verkleidet")
